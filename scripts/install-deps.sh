@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package Haloscape needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 5 and the browser engine
+  qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
+  qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev libqt5svg5-dev
+  # libraries
+  libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
+  libx11-dev libxext-dev libxfixes-dev libdw-dev
+  # fonts that render the Chinese interface texts
+  fonts-noto-cjk
+  # X servers and window manager for running and testing the windows
+  xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+  x11-utils xdotool wmctrl
+  # sample content, archive fixtures, references for benchmarks
+  ffmpeg p7zip-full zip curl imagemagick
+)
+
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -q
+$SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"

@@ -1,0 +1,149 @@
+#include "singleapplication.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QWidget>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+QString userId()
+{
+#ifdef Q_OS_UNIX
+    return QString::number(::getuid());
+#else
+    QString name = qEnvironmentVariable("USERNAME");
+    return name.isEmpty() ? QStringLiteral("user") : name;
+#endif
+}
+
+QString lockDirectory()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    return dir;
+}
+} // namespace
+
+SingleApplication::SingleApplication(int &argc, char **argv, bool guiEnabled)
+    : QApplication(argc, argv, guiEnabled)
+{
+    m_lock = std::make_unique<QLockFile>(QDir(lockDirectory()).filePath(instanceKey() + QStringLiteral(".lock")));
+    // QLockFile holds the file with the process: when the holder is gone
+    // (killed included) the lock is stale and tryLock takes it over.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        startServer();
+    } else {
+        m_running = true;
+    }
+}
+
+SingleApplication::~SingleApplication()
+{
+    if (m_server)
+        m_server->close();
+    if (m_lock)
+        m_lock->unlock();
+}
+
+QString SingleApplication::instanceKey()
+{
+    return QStringLiteral("haloscape-instance-%1").arg(userId());
+}
+
+bool SingleApplication::isRunning() const
+{
+    return m_running;
+}
+
+void SingleApplication::startServer()
+{
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // We hold the lock, so any socket of that name was left by a dead instance.
+    QLocalServer::removeServer(instanceKey());
+    if (!m_server->listen(instanceKey())) {
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(instanceKey()),
+                 qPrintable(m_server->errorString()));
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleApplication::readMessage);
+}
+
+void SingleApplication::readMessage()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        QPointer<QLocalSocket> guard(socket);
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, guard, buffer] {
+            if (!guard)
+                return;
+            buffer->append(guard->readAll());
+            // A message is a 32-bit length followed by its UTF-8 bytes.
+            if (buffer->size() < 4)
+                return;
+            QDataStream in(*buffer);
+            quint32 length = 0;
+            in >> length;
+            if (length > 64 * 1024) {
+                guard->abort();
+                return;
+            }
+            if (quint32(buffer->size()) < 4 + length)
+                return;
+            const QString message = QString::fromUtf8(buffer->mid(4, int(length)));
+            guard->write("\x01", 1);
+            guard->flush();
+            guard->disconnectFromServer();
+            emit messageReceived(message);
+        });
+    }
+}
+
+bool SingleApplication::sendMessage(const QString &message, int timeout)
+{
+    if (!m_running)
+        return false;
+    QLocalSocket socket;
+    socket.connectToServer(instanceKey());
+    if (!socket.waitForConnected(timeout))
+        return false;
+    const QByteArray payload = message.toUtf8();
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(payload.size());
+    frame += payload;
+    socket.write(frame);
+    if (!socket.waitForBytesWritten(timeout))
+        return false;
+    // Wait for the acknowledgement so the message is known to have arrived.
+    return socket.waitForReadyRead(timeout) && socket.read(1) == "\x01";
+}
+
+void SingleApplication::setActivationWindow(QWidget *window)
+{
+    m_activationWindow = window;
+}
+
+QWidget *SingleApplication::activationWindow() const
+{
+    return m_activationWindow;
+}
+
+void SingleApplication::activateWindow()
+{
+    if (!m_activationWindow)
+        return;
+    m_activationWindow->setWindowState(m_activationWindow->windowState() & ~Qt::WindowMinimized);
+    m_activationWindow->raise();
+    m_activationWindow->activateWindow();
+}

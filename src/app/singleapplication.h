@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QApplication>
+#include <QLockFile>
+
+#include <memory>
+
+class QLocalServer;
+
+// The application object of a program that runs once per user. The first
+// process holds a lock file and listens on a local socket; a later one sees
+// the lock and can hand the first a message before it leaves. A lock left by
+// a killed process is released by the system with the process.
+class SingleApplication final : public QApplication
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleApplication)
+public:
+    SingleApplication(int &argc, char **argv, bool guiEnabled = true);
+    ~SingleApplication() override;
+
+    // True when another instance of this user already runs.
+    bool isRunning() const;
+    // Delivers message to the running instance; false when it could not
+    // within timeout milliseconds.
+    bool sendMessage(const QString &message, int timeout = 5000);
+
+    // The window activateWindow() raises; none by default.
+    void setActivationWindow(QWidget *window);
+    QWidget *activationWindow() const;
+
+    // Names the lock and the socket after the user, so two users of one
+    // machine each get their own instance.
+    static QString instanceKey();
+
+public slots:
+    void activateWindow();
+
+signals:
+    void messageReceived(const QString &message);
+
+private:
+    void startServer();
+    void readMessage();
+
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+    QWidget *m_activationWindow = nullptr;
+    bool m_running = false;
+};

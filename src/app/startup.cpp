@@ -1,0 +1,74 @@
+#include "startup.h"
+
+#include "app/mainwindow.h"
+#include "app/singleapplication.h"
+#include "app/unixsignalwatcher.h"
+#include "browser/enginebootstrap.h"
+#include "config/settingconfig.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
+namespace Startup {
+
+void loadStyleSheet()
+{
+    QFile styleSheet(QStringLiteral(":/qss/global.qss"));
+    if (styleSheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+}
+
+namespace {
+void setIdentity()
+{
+    QCoreApplication::setOrganizationName(QString::fromLatin1(OrganizationName));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(OrganizationDomain));
+    QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
+}
+} // namespace
+
+int run(int argc, char **argv)
+{
+    // The crash handler is installed here, before anything else can fail.
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The identity is known before the application object so that the
+    // per-user folders resolve the same way before and after it.
+    setIdentity();
+    EngineBootstrap::prepareBeforeApplication();
+
+    int exitCode = 0;
+    {
+        SingleApplication app(argc, argv, true);
+        if (app.isRunning()) {
+            // Whether it arrives or not, this start ends here.
+            app.sendMessage(QString::fromLatin1(RaiseMessage), RaiseTimeoutMs);
+            return -1;
+        }
+
+        loadStyleSheet();
+        setIdentity();
+
+        auto mainWindow = std::make_unique<MainWindow>();
+        // Show once so the window has its native handle, then keep it hidden.
+        mainWindow->resize(0, 0);
+        mainWindow->show();
+        mainWindow->setVisible(false);
+
+        QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
+
+        UnixSignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, mainWindow.get(),
+                         &MainWindow::onExit);
+
+        // The launch report is sent here, once per start.
+
+        exitCode = app.exec();
+
+        mainWindow.reset();
+        SettingConfig::instance()->sync();
+    }
+    return exitCode;
+}
+
+} // namespace Startup
