@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMap>
+#include <QRect>
+#include <QWindow>
+
+#include <memory>
+
+class DesktopBackend;
+
+// Puts top-level windows behind the desktop icons, takes them out again and
+// answers whether a window is completely hidden by other windows. One
+// instance per process; the window-system work is done by a backend (X11
+// here, Win32 on Windows).
+class WorkerWinManger final
+{
+public:
+    // ShowWindow-style commands for SetWindowShown.
+    enum ShowCommand : int {
+        Hide = 0,
+        ShowNormal = 1,
+    };
+
+    static WorkerWinManger *GetInstance();
+
+    // The window wallpaper windows are parented to / stacked under.
+    WId FindWorkerWindow();
+    // 0 on success, 1 when refused or failed (the reason goes to stderr).
+    int AddWindow(WId window);
+    int RemoveWindow(WId window);
+    void RemoveAllWindows();
+    void SetWindowShown(WId window, int showCommand);
+    bool IsWindowShown(WId window);
+    int MoveWindowTo(WId window, int left, int top, int right, int bottom);
+    WId RefreshWorker();
+    // True exactly when no pixel of rect (or of the window, when rect is
+    // empty) is visible. Never fails: undecidable means false.
+    bool IsWindowCovered(WId window, const QRect &rect = QRect());
+
+    // Windows attached by this object, mapped to their parent after attaching.
+    QMap<WId, WId> attachedWindows() const;
+
+    ~WorkerWinManger();
+
+private:
+    WorkerWinManger();
+    Q_DISABLE_COPY_MOVE(WorkerWinManger)
+
+    std::unique_ptr<DesktopBackend> m_backend;
+    QMap<WId, WId> m_windows;
+    WId m_worker = 0;
+};
