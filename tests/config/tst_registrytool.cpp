@@ -83,7 +83,8 @@ void TestRegistryTool::deviceUuidFormatAndStability()
     QCOMPARE(RegistryTool::deviceUuid(), id);
     QCOMPARE(RegistryTool::readUuid(), id);
     // Kept on disk: a new process (a new settings object) reads the same.
-    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brenlo"), QStringLiteral("Haloscape"));
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Brenlo"),
+                    QStringLiteral("Haloscape"));
     QCOMPARE(store.value(QStringLiteral("UUID")).toString(), id);
 }
 

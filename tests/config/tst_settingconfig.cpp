@@ -89,7 +89,8 @@ void TestSettingConfig::setCacheDirWritesAtOnce()
     QVERIFY(config->setCacheDir(m_env->path(QStringLiteral("c/haloscapecache"))));
     // Another reader sees it without any further sync.
     QSettings raw(config->fileName(), QSettings::IniFormat);
-    QCOMPARE(raw.value(QStringLiteral("SETTING/cache_dir")).toString(), m_env->path(QStringLiteral("c/haloscapecache")));
+    QCOMPARE(raw.value(QStringLiteral("SETTING/cache_dir")).toString(),
+             m_env->path(QStringLiteral("c/haloscapecache")));
 }
 
 void TestSettingConfig::pathHelpers_data()
@@ -100,7 +101,8 @@ void TestSettingConfig::pathHelpers_data()
     SettingConfig *config = SettingConfig::instance();
     config->setCacheDir(QStringLiteral("/c"));
     QTest::newRow("vesk") << config->veskPath(QStringLiteral("s1")) << "/c/vesk/s1";
-    QTest::newRow("vesk file") << config->veskFilePath(QStringLiteral("s1"), QStringLiteral("a.mp4")) << "/c/vesk/s1/a.mp4";
+    QTest::newRow("vesk file") << config->veskFilePath(QStringLiteral("s1"), QStringLiteral("a.mp4"))
+                               << "/c/vesk/s1/a.mp4";
     QTest::newRow("game") << config->gamePath() << "/c/game";
     // "%3" is filled by the second arg: arg always takes the lowest placeholder left.
     QTest::newRow("game file") << config->gameFilePath(QStringLiteral("g.mp4")) << "/c/game/g.mp4";
@@ -140,8 +142,10 @@ void TestSettingConfig::resolveLocations_data()
     QTest::addColumn<QString>("configDir");
     QTest::addColumn<QString>("cacheDir");
 
-    QTest::newRow("override wins") << "/ovr" << true << "/ovr" << "/ovr/haloscapecache";
-    QTest::newRow("portable") << "" << true << "/opt/hs" << "/opt/hs/haloscapecache";
+    QTest::newRow("override wins") << "/ovr" << true << "/ovr"
+                                   << "/ovr/haloscapecache";
+    QTest::newRow("portable") << "" << true << "/opt/hs"
+                              << "/opt/hs/haloscapecache";
     QTest::newRow("installed read-only") << "" << false << "/home/u/.config/Brenlo/Haloscape"
                                          << "/home/u/.cache/Brenlo/Haloscape/haloscapecache";
 }
@@ -170,11 +174,16 @@ void TestSettingConfig::normalizedCacheRoot_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("root");
-    QTest::newRow("plain") << "D:/wall" << "D:/wall/haloscapecache";
-    QTest::newRow("already") << "D:/wall/haloscapecache" << "D:/wall/haloscapecache";
-    QTest::newRow("backslash") << "D:\\wall\\haloscapecache" << "D:\\wall\\haloscapecache";
-    QTest::newRow("unix") << "/home/u/media" << "/home/u/media/haloscapecache";
-    QTest::newRow("similar name") << "/home/u/haloscapecache2" << "/home/u/haloscapecache2/haloscapecache";
+    QTest::newRow("plain") << "D:/wall"
+                           << "D:/wall/haloscapecache";
+    QTest::newRow("already") << "D:/wall/haloscapecache"
+                             << "D:/wall/haloscapecache";
+    QTest::newRow("backslash") << "D:\\wall\\haloscapecache"
+                               << "D:\\wall\\haloscapecache";
+    QTest::newRow("unix") << "/home/u/media"
+                          << "/home/u/media/haloscapecache";
+    QTest::newRow("similar name") << "/home/u/haloscapecache2"
+                                  << "/home/u/haloscapecache2/haloscapecache";
 }
 
 void TestSettingConfig::normalizedCacheRoot()

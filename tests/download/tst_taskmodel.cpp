@@ -70,13 +70,15 @@ void TestTaskModel::errorCodeTravelsAcrossThreads()
     ErrorDefine::ErrorCode received = ErrorDefine::DEFAULTT;
     QString message;
     QObject receiver;
-    connect(&emitter, &ErrorEmitter::failed, &receiver,
-            [&](ErrorCode code, const QString &text) {
-                received = code;
-                message = text;
-            },
-            Qt::QueuedConnection);
-    QMetaObject::invokeMethod(&emitter, [&] { emit emitter.failed(ErrorDefine::SETUP_ZIP_PASSWORD_ERROR, QStringLiteral("x")); });
+    connect(
+        &emitter, &ErrorEmitter::failed, &receiver,
+        [&](ErrorCode code, const QString &text) {
+            received = code;
+            message = text;
+        },
+        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&emitter,
+                              [&] { emit emitter.failed(ErrorDefine::SETUP_ZIP_PASSWORD_ERROR, QStringLiteral("x")); });
     QTRY_COMPARE(received, ErrorDefine::SETUP_ZIP_PASSWORD_ERROR);
     QCOMPARE(message, QStringLiteral("x"));
     worker.quit();
@@ -109,11 +111,16 @@ void TestTaskModel::fileName_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("fileName");
-    QTest::newRow("plain") << "http://h/x/pkg.7z" << "pkg.7z";
-    QTest::newRow("query") << "http://h/x/pkg.7z?x=1" << "pkg.7z";
-    QTest::newRow("fragment") << "http://h/x/v.mp4#t=3" << "v.mp4";
-    QTest::newRow("encoded") << "http://h/x/a%20b.mp4" << "a b.mp4";
-    QTest::newRow("directory") << "http://h/x/" << "";
+    QTest::newRow("plain") << "http://h/x/pkg.7z"
+                           << "pkg.7z";
+    QTest::newRow("query") << "http://h/x/pkg.7z?x=1"
+                           << "pkg.7z";
+    QTest::newRow("fragment") << "http://h/x/v.mp4#t=3"
+                              << "v.mp4";
+    QTest::newRow("encoded") << "http://h/x/a%20b.mp4"
+                             << "a b.mp4";
+    QTest::newRow("directory") << "http://h/x/"
+                               << "";
 }
 
 void TestTaskModel::fileName()
