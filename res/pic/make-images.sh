@@ -19,21 +19,18 @@ draw() {
     -define png:exclude-chunks=date,time -strip "PNG32:$out"
 }
 
-# Close button: a thin cross; hover adds a light disc, pressed turns teal.
-cross() { echo "line 34,34 62,62 line 62,34 34,62"; }
-draw btn/btn_close_n.png 24 -stroke "$GREY" -strokewidth 6 -fill none -draw "$(cross)"
-draw btn/btn_close_o.png 24 -fill 'rgb(236,238,240)' -draw "circle 48,48 48,4" \
-  -stroke "$GREY_DARK" -strokewidth 6 -fill none -draw "$(cross)"
-draw btn/btn_close_d.png 24 -fill 'rgb(226,244,246)' -draw "circle 48,48 48,4" \
-  -stroke "$TEAL_DARK" -strokewidth 6 -fill none -draw "$(cross)"
-
-# Minimise button: a short bar, same states.
-bar() { echo "line 32,50 64,50"; }
-draw btn/btn_min_n.png 24 -stroke "$GREY" -strokewidth 6 -fill none -draw "$(bar)"
-draw btn/btn_min_o.png 24 -fill 'rgb(236,238,240)' -draw "circle 48,48 48,4" \
-  -stroke "$GREY_DARK" -strokewidth 6 -fill none -draw "$(bar)"
-draw btn/btn_min_d.png 24 -fill 'rgb(226,244,246)' -draw "circle 48,48 48,4" \
-  -stroke "$TEAL_DARK" -strokewidth 6 -fill none -draw "$(bar)"
+# Title bar buttons in three states: grey when idle, darker on a light disc
+# under the cursor, teal on a tinted disc while pressed.
+button_states() {
+  local name=$1 shape=$2
+  draw "btn/${name}_n.png" 24 -stroke "$GREY" -strokewidth 6 -fill none -draw "$shape"
+  draw "btn/${name}_o.png" 24 -fill 'rgb(236,238,240)' -draw "circle 48,48 48,4" \
+    -stroke "$GREY_DARK" -strokewidth 6 -fill none -draw "$shape"
+  draw "btn/${name}_d.png" 24 -fill 'rgb(226,244,246)' -draw "circle 48,48 48,4" \
+    -stroke "$TEAL_DARK" -strokewidth 6 -fill none -draw "$shape"
+}
+button_states btn_close "line 34,34 62,62 line 62,34 34,62"
+button_states btn_min "line 32,50 64,50"
 
 # Dialog icons: a coloured disc (128 px before scaling) with a white symbol.
 draw icon/info.png 32 -fill "$TEAL" -draw "circle 64,64 64,4" \

@@ -15,19 +15,28 @@ struct LanguageEntry
 {
     const char *code;
     const char *fileSuffix;
+    // The system language that detection maps to this code.
+    QLocale::Language detectedFrom;
     bool selectable;
 };
 
 // Note that Japanese lives in the translations folder, every other language
-// in the language folder.
+// in the language folder. Chinese is told apart by country: Taiwan gets the
+// traditional texts, every other Chinese locale the simplified ones.
 const LanguageEntry kLanguages[] = {
-    {"zh-cn", "//language/i18n_zh_cn.qm", true},  {"zh-tw", "//language/i18n_zh_tw.qm", true},
-    {"en-us", "//language/i18n_en.qm", true},     {"fr-fr", "//language/i18n_fr.qm", true},
-    {"de-de", "//language/i18n_de.qm", true},     {"es-es", "//language/i18n_es.qm", true},
-    {"pt-pt", "//language/i18n_pt.qm", true},     {"ru-ru", "//language/i18n_ru.qm", true},
-    {"ja-jp", "//translations/i18n_ja.qm", true}, {"ko-kr", "//language/i18n_ko.qm", true},
-    {"th-th", "//language/i18n_th.qm", true},     {"vi-vn", "//language/i18n_vi.qm", false},
-    {"id-id", "//language/i18n_id.qm", false},
+    {"zh-cn", "//language/i18n_zh_cn.qm", QLocale::Chinese, true},
+    {"zh-tw", "//language/i18n_zh_tw.qm", QLocale::Chinese, true},
+    {"en-us", "//language/i18n_en.qm", QLocale::English, true},
+    {"fr-fr", "//language/i18n_fr.qm", QLocale::French, true},
+    {"de-de", "//language/i18n_de.qm", QLocale::German, true},
+    {"es-es", "//language/i18n_es.qm", QLocale::Spanish, true},
+    {"pt-pt", "//language/i18n_pt.qm", QLocale::Portuguese, true},
+    {"ru-ru", "//language/i18n_ru.qm", QLocale::Russian, true},
+    {"ja-jp", "//translations/i18n_ja.qm", QLocale::Japanese, true},
+    {"ko-kr", "//language/i18n_ko.qm", QLocale::Korean, true},
+    {"th-th", "//language/i18n_th.qm", QLocale::Thai, true},
+    {"vi-vn", "//language/i18n_vi.qm", QLocale::Vietnamese, false},
+    {"id-id", "//language/i18n_id.qm", QLocale::Indonesian, false},
 };
 
 const LanguageEntry *findEntry(const QString &code)
@@ -69,34 +78,13 @@ QString Language::currentLanguage() const
 
 QString Language::codeForLocale(const QLocale &locale)
 {
-    switch (locale.language()) {
-    case QLocale::Chinese:
+    if (locale.language() == QLocale::Chinese)
         return locale.country() == QLocale::Taiwan ? QStringLiteral("zh-tw") : QStringLiteral("zh-cn");
-    case QLocale::English:
-        return QStringLiteral("en-us");
-    case QLocale::French:
-        return QStringLiteral("fr-fr");
-    case QLocale::German:
-        return QStringLiteral("de-de");
-    case QLocale::Spanish:
-        return QStringLiteral("es-es");
-    case QLocale::Portuguese:
-        return QStringLiteral("pt-pt");
-    case QLocale::Russian:
-        return QStringLiteral("ru-ru");
-    case QLocale::Japanese:
-        return QStringLiteral("ja-jp");
-    case QLocale::Korean:
-        return QStringLiteral("ko-kr");
-    case QLocale::Thai:
-        return QStringLiteral("th-th");
-    case QLocale::Vietnamese:
-        return QStringLiteral("vi-vn");
-    case QLocale::Indonesian:
-        return QStringLiteral("id-id");
-    default:
-        return QString();
+    for (const LanguageEntry &entry : kLanguages) {
+        if (entry.detectedFrom == locale.language())
+            return QString::fromLatin1(entry.code);
     }
+    return QString();
 }
 
 QString Language::translationSuffix(const QString &code)

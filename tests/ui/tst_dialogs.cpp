@@ -434,6 +434,19 @@ void DialogsTest::screenshots()
             save(&dialog, QStringLiteral("dlgyesno_%1").arg(code));
         }
         {
+            // A long message grows the dialog instead of scrolling.
+            DlgYesNo dialog;
+            dialog.setTitleAndText(dialog.title(), english
+                                                       ? QStringLiteral("The new folder does not have enough free "
+                                                                        "space for the wallpapers. Choose another "
+                                                                        "folder or free some space, then try again.")
+                                                       : QString::fromUtf8("新目录的剩余空间不足以存放所有壁纸。"
+                                                                           "请选择其他目录，或清理出足够的空间后"
+                                                                           "再试一次。<br>当前壁纸不受影响。"));
+            dialog.setCancelHidden(true);
+            save(&dialog, QStringLiteral("dlgyesno_long_%1").arg(code));
+        }
+        {
             DlgProgress dialog;
             dialog.setProgressValue(64);
             save(&dialog, QStringLiteral("dlgprogress_%1").arg(code));
