@@ -4,6 +4,7 @@
 
 #include "config/settingconfig.h"
 #include "uifonts.h"
+#include "windowshape.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -85,4 +86,11 @@ void DlgBubbleTip::showEvent(QShowEvent *event)
     m_x = available.width() - width();
     m_y = available.height() - height();
     move(m_x, m_y);
+}
+
+void DlgBubbleTip::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // The white card of the bubble picture, inside its shadow.
+    WindowShape::clipToCardWithoutCompositor(this, rect().adjusted(6, 5, -6, -7), 6);
 }

@@ -1,6 +1,7 @@
 #include "dlgframelesswindow.h"
 
 #include "uifonts.h"
+#include "windowshape.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -82,6 +83,13 @@ void DlgFramelessWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     QDialog::mouseReleaseEvent(event);
     m_pressed = false;
+}
+
+void DlgFramelessWindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    WindowShape::clipToCardWithoutCompositor(this, rect().adjusted(CardMargin, CardMargin, -CardMargin, -CardMargin),
+                                             CardRadius);
 }
 
 void DlgFramelessWindow::paintEvent(QPaintEvent *event)

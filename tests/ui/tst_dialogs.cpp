@@ -9,6 +9,7 @@
 #include "ui/dlgyesno.h"
 #include "ui/langtextwidget.h"
 #include "ui/language.h"
+#include "ui/windowshape.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -116,6 +117,23 @@ void DialogsTest::cardGeometry()
         QVERIFY2(qAbs(mirrored.alpha() - halo.alpha()) <= 2, qPrintable(QString::number(x)));
     }
     QVERIFY(image.pixelColor(9, midY).alpha() < 255);
+
+    // Without a compositing manager the halo would show as a black frame, so
+    // the shown window is clipped to the card instead.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (WindowShape::translucencyAvailable()) {
+        QVERIFY(window.mask().isEmpty());
+    } else {
+        const QRegion mask = window.mask();
+        QVERIFY(mask.contains(QPoint(midX, midY)));
+        QVERIFY(mask.contains(QPoint(11, 11)));
+        QVERIFY(mask.contains(QPoint(488, 238)));
+        QVERIFY(!mask.contains(QPoint(5, midY)));
+        QVERIFY(!mask.contains(QPoint(midX, 245)));
+        QVERIFY(!mask.contains(QPoint(10, 10)));
+        QVERIFY(mask.boundingRect().adjusted(-1, -1, 1, 1).contains(QRect(10, 10, 480, 230)));
+    }
 }
 
 void DialogsTest::dragOnlyWithLeftButton()
