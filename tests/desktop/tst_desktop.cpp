@@ -227,6 +227,7 @@ void DesktopTest::refusals_data()
     QTest::newRow("attach a dock") << true << "dock" << cantAdd;
     QTest::newRow("attach the root window") << true << "root" << cantAdd;
     QTest::newRow("attach twice") << true << "attached" << QByteArray("already added\n\n");
+    QTest::newRow("attach no window") << true << "none" << QByteArray("XGetWindowAttributes failed, XID=00000000\n\n");
     QTest::newRow("detach the worker") << false << "worker" << QByteArray("can't del this window\n\n");
     QTest::newRow("detach a window never attached") << false << "stranger" << QByteArray("already removed\n\n");
     QTest::newRow("detach twice") << false << "removed" << QByteArray("already removed\n\n");
@@ -258,6 +259,8 @@ void DesktopTest::refusals()
         window = XWindows::rootWindow();
     } else if (target == QLatin1String("stranger")) {
         window = xwindow(rect(100, 100, 200, 200));
+    } else if (target == QLatin1String("none")) {
+        window = 0;
     } else if (target == QLatin1String("removed")) {
         QWidget *widget = attachedWallpaper(QRect(100, 100, 200, 200));
         QVERIFY(widget);
