@@ -353,6 +353,12 @@ void DesktopTest::wallpaperHideAndShowKeepEmbedding()
     QVERIFY(isEmbedded(id));
     QCOMPARE(rootPosition(id), QPoint(0, 0));
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+    // Showing what is shown and attached keeps it where it is: no round
+    // through the window manager, which would give it a new frame.
+    const Xid frame = XWindows::topLevel(id);
+    manager()->SetWindowShown(id, WorkerWinManger::ShowNormal);
+    QCOMPARE(XWindows::topLevel(id), frame);
+    QVERIFY(isEmbedded(id));
 
     widget->hide();
     manager()->SetWindowShown(id, WorkerWinManger::Hide);
