@@ -343,15 +343,15 @@ void DesktopTest::wallpaperHideAndShowKeepEmbedding()
     widget->setStyleSheet(QStringLiteral("background: #204020"));
     widget->move(640, 360);
     widget->resize(640, 360);
-    widget->showFullScreen();
-    QVERIFY(QTest::qWaitForWindowExposed(widget));
     const Xid ordinary = xwindow(rect(200, 200, 300, 200));
+    // Attached at once: the window manager may not have the window yet.
+    widget->showFullScreen();
     const WId id = widget->winId();
-    QTRY_COMPARE(widget->geometry(), PrimaryScreen);
-
     QCOMPARE(manager()->AddWindow(id), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
     QVERIFY(isEmbedded(id));
     QCOMPARE(rootPosition(id), QPoint(0, 0));
+    QTRY_COMPARE(widget->geometry(), PrimaryScreen);
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
     // Showing what is shown and attached keeps it where it is: no round
     // through the window manager, which would give it a new frame.
