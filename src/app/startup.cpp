@@ -49,6 +49,10 @@ int run(int argc, char **argv)
         loadStyleSheet();
         setIdentity();
 
+        // Watching before the main window exists: a termination request that
+        // arrives while it is being built waits in the watcher instead of
+        // killing the process with its windows still attached.
+        UnixSignalWatcher signalWatcher;
         auto mainWindow = std::make_unique<MainWindow>();
         // Show once so the window has its native handle, then keep it hidden.
         mainWindow->resize(0, 0);
@@ -57,7 +61,6 @@ int run(int argc, char **argv)
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
 
-        UnixSignalWatcher signalWatcher;
         QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, mainWindow.get(),
                          &MainWindow::onExit);
 
