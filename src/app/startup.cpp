@@ -49,10 +49,10 @@ int run(int argc, char **argv)
         loadStyleSheet();
         setIdentity();
 
-        // Watching before the main window exists: a termination request that
-        // arrives while it is being built waits in the watcher instead of
-        // killing the process with its windows still attached.
+        // Watching from before the windows exist: a SIGTERM while the main
+        // window starts the wallpaper still leaves through the normal exit.
         UnixSignalWatcher signalWatcher;
+
         auto mainWindow = std::make_unique<MainWindow>();
         // Show once so the window has its native handle, then keep it hidden.
         mainWindow->resize(0, 0);

@@ -109,7 +109,7 @@ void TestMainWindow::trayMenuEntries()
         QCOMPARE(actions.at(i)->data().toString(), keys.at(i));
         QVERIFY2(sameImage(actions.at(i)->icon(), icons.at(i)), qPrintable(icons.at(i)));
     }
-    QVERIFY(!m_window->systemTray()->icon().isNull());
+    QVERIFY(!m_window->systemTray()->icon().pixmap(32, 32).isNull());
     QCOMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Haloscape"));
     QVERIFY(m_window->statisticsTimer().isActive());
     QCOMPARE(m_window->statisticsTimer().interval(), 300000);
