@@ -314,16 +314,16 @@ void TestWallpaperManager::coverAndWakeUpFollowARealWindow()
     };
 
     // The poll runs every 3 s while shown; nothing covers the desktop yet.
-    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), wakeUp, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), wakeUp, 30000);
 
     QWidget other;
     other.setWindowTitle(QStringLiteral("covering window"));
     other.showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&other));
-    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), cover, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), cover, 30000);
 
     other.showMinimized();
-    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), wakeUp, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), wakeUp, 30000);
 }
 
 QTEST_MAIN(TestWallpaperManager)

@@ -21,6 +21,7 @@ class TestWallpaperScreens final : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -48,6 +49,12 @@ private:
 void TestWallpaperScreens::initTestCase()
 {
     QVERIFY2(XScreens::available(), "needs the two-screen server (DUAL_SCREEN fixture)");
+}
+
+void TestWallpaperScreens::cleanupTestCase()
+{
+    // Leave the server in the fixture's layout for the next test.
+    QVERIFY(XScreens::showSecond(XScreens::Side::RightOfPrimary));
 }
 
 void TestWallpaperScreens::init()
