@@ -37,6 +37,7 @@ private slots:
     void geometryChangesAreDebounced_data();
     void geometryChangesAreDebounced();
     void geometryRebuildKeepsTheWallpaperShown();
+    void coverAndWakeUpFollowARealWindow_data();
     void coverAndWakeUpFollowARealWindow();
 
 private:
@@ -300,9 +301,20 @@ void TestWallpaperManager::geometryRebuildKeepsTheWallpaperShown()
     QCOMPARE(describe(m_log, {QStringLiteral("VOICE_CHANGED")}), QStringList());
 }
 
+void TestWallpaperManager::coverAndWakeUpFollowARealWindow_data()
+{
+    QTest::addColumn<bool>("hiddenFirst");
+    QTest::newRow("new wallpaper") << false;
+    // Showing maps the window again: it must still be behind the others.
+    QTest::newRow("hidden and shown again") << true;
+}
+
 void TestWallpaperManager::coverAndWakeUpFollowARealWindow()
 {
+    QFETCH(bool, hiddenFirst);
     m_manager->setScreenMode(true, 0);
+    if (hiddenFirst)
+        m_manager->setWallpaperVisible(false);
     m_manager->setWallpaperVisible(true);
     const int id = window(0)->id();
     const QString wakeUp = QStringLiteral("WAKEUP@%1").arg(id);
