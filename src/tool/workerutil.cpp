@@ -53,9 +53,6 @@ WorkerWinManger *WorkerWinManger::GetInstance()
     if (!instance) {
         instance = new WorkerWinManger;
         g_instance.store(instance, std::memory_order_release);
-        // The X connection closes with the application: clean up before that.
-        if (QCoreApplication::instance())
-            qAddPostRoutine(&WorkerWinManger::destroyInstance);
     }
     return instance;
 }
@@ -67,10 +64,8 @@ void WorkerWinManger::destroyInstance()
 }
 
 WorkerWinManger::WorkerWinManger()
-    : m_backend(createBackend())
 {
-    if (m_backend)
-        m_worker = toWId(m_backend->findWorkerWindow());
+    backend();
 }
 
 WorkerWinManger::~WorkerWinManger()
@@ -78,47 +73,67 @@ WorkerWinManger::~WorkerWinManger()
     RemoveAllWindows();
 }
 
+DesktopBackend *WorkerWinManger::backend()
+{
+    // Made on first need rather than at construction only: the instance may
+    // be created (by the crash handler, say) before the application has its
+    // window-system connection.
+    if (!m_backend) {
+        m_backend = createBackend();
+        if (m_backend) {
+            m_worker = toWId(m_backend->findWorkerWindow());
+            // The X connection closes with the application: detach and let
+            // go of it before that.
+            qAddPostRoutine(&WorkerWinManger::destroyInstance);
+        }
+    }
+    return m_backend.get();
+}
+
 WId WorkerWinManger::FindWorkerWindow()
 {
-    return m_backend ? toWId(m_backend->findWorkerWindow()) : 0;
+    DesktopBackend *desktop = backend();
+    return desktop ? toWId(desktop->findWorkerWindow()) : 0;
 }
 
 int WorkerWinManger::AddWindow(WId window)
 {
+    DesktopBackend *desktop = backend();
     // Without a worker (the shell was not up when we looked) look again
     // rather than parent the window to nothing.
-    if (m_backend && !m_worker)
-        m_worker = toWId(m_backend->findWorkerWindow());
-    if (!m_backend || !m_worker || window == m_worker || m_backend->isRefused(native(window))) {
+    if (desktop && !m_worker)
+        m_worker = toWId(desktop->findWorkerWindow());
+    if (!desktop || !m_worker || window == m_worker || desktop->isRefused(native(window))) {
         writeDesktopError("can't add this window\n");
         return 1;
     }
-    if (m_backend->isAttached(native(m_worker), native(window))) {
+    if (desktop->isAttached(native(m_worker), native(window))) {
         writeDesktopError("already added\n");
         return 1;
     }
     DesktopWindow parent = 0;
-    if (!m_backend->attach(native(window), native(m_worker), &parent))
+    if (!desktop->attach(native(window), native(m_worker), &parent))
         return 1;
     m_windows.insert(window, toWId(parent));
-    const DesktopWindow worker = m_backend->findWorkerWindow();
-    m_backend->updateWindow(worker);
+    const DesktopWindow worker = desktop->findWorkerWindow();
+    desktop->updateWindow(worker);
     m_worker = toWId(worker);
     return 0;
 }
 
 int WorkerWinManger::RemoveWindow(WId window)
 {
+    DesktopBackend *desktop = backend();
     const WId worker = m_worker;
     if (window == worker) {
         writeDesktopError("can't del this window\n");
         return 1;
     }
-    if (!m_backend || !m_windows.contains(window)) {
+    if (!desktop || !m_windows.contains(window)) {
         writeDesktopError("already removed\n");
         return 1;
     }
-    switch (m_backend->detach(native(window), native(worker))) {
+    switch (desktop->detach(native(window), native(worker))) {
     case DesktopBackend::DetachResult::Failed:
         return 1;
     case DesktopBackend::DetachResult::Incomplete:
@@ -143,27 +158,31 @@ void WorkerWinManger::RemoveAllWindows()
 
 void WorkerWinManger::SetWindowShown(WId window, int showCommand)
 {
-    if (!m_backend)
+    DesktopBackend *desktop = backend();
+    if (!desktop)
         return;
-    m_backend->showWindow(native(window), showCommand);
-    m_backend->updateWindow(m_backend->findWorkerWindow());
+    desktop->showWindow(native(window), showCommand);
+    desktop->updateWindow(desktop->findWorkerWindow());
 }
 
 bool WorkerWinManger::IsWindowShown(WId window)
 {
-    return window && m_backend && m_backend->isWindowVisible(native(window));
+    DesktopBackend *desktop = backend();
+    return window && desktop && desktop->isWindowVisible(native(window));
 }
 
 int WorkerWinManger::MoveWindowTo(WId window, int left, int top, int right, int bottom)
 {
-    if (!m_backend || !m_backend->moveWindow(native(window), DesktopRect{left, top, right, bottom}))
+    DesktopBackend *desktop = backend();
+    if (!desktop || !desktop->moveWindow(native(window), DesktopRect{left, top, right, bottom}))
         return 1;
-    m_backend->updateWindow(m_backend->findWorkerWindow());
+    desktop->updateWindow(desktop->findWorkerWindow());
     return 0;
 }
 
 WId WorkerWinManger::RefreshWorker()
 {
+    // No backend made here: this may run in a crash handler.
     if (!m_backend)
         return 0;
     // Repaint the worker we know first: that part needs no allocation and is
@@ -179,7 +198,8 @@ WId WorkerWinManger::RefreshWorker()
 
 bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
 {
-    if (!window || !m_backend)
+    DesktopBackend *desktop = backend();
+    if (!window || !desktop)
         return false;
     DesktopRect area;
     if (!rect.isEmpty()) {
@@ -187,7 +207,7 @@ bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
         // the exclusive end, or the last row and column would go untested.
         area = DesktopRect{rect.x(), rect.y(), rect.x() + rect.width(), rect.y() + rect.height()};
     }
-    return m_backend->isWindowCovered(native(window), area);
+    return desktop->isWindowCovered(native(window), area);
 }
 
 QMap<WId, WId> WorkerWinManger::attachedWindows() const

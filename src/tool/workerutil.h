@@ -57,6 +57,8 @@ private:
     // Detaches what is still attached and lets go of the window system while
     // the application still has its connection.
     static void destroyInstance();
+    // The backend, made on first need; null without a window system.
+    DesktopBackend *backend();
 
     std::unique_ptr<DesktopBackend> m_backend;
     QMap<WId, WId> m_windows;

@@ -23,6 +23,9 @@ constexpr long WmStateNormal = 1;
 constexpr long WmStateIconic = 3;
 // How long we wait for the window manager to let a window go or to take it.
 constexpr auto WindowManagerTimeout = std::chrono::milliseconds(5000);
+// How long a map that someone asked for just before us may take to reach the
+// window manager.
+constexpr auto PendingMapTimeout = std::chrono::milliseconds(500);
 
 enum AtomId {
     NetWmWindowType,
@@ -284,9 +287,32 @@ public:
         return true;
     }
 
-    template <typename Predicate> bool waitUntil(Predicate predicate) const
+    // The window's rectangle on the root window with the corner a move
+    // places: the outer one, border included. A window manager that is
+    // taking the window just now has it in a frame that is not in place yet;
+    // the rectangle is read once it is done.
+    bool outerRect(Window window, XWindowAttributes *attributes, DesktopRect *rect) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + WindowManagerTimeout;
+        if (!window)
+            return false;
+        if (windowManagerRunning())
+            waitUntil([&] {
+                const Window parent = parentOf(window);
+                return parent == 0 || parent == root || isManaged(window);
+            });
+        if (!XGetWindowAttributes(dpy, window, attributes) || !rootRect(window, rect))
+            return false;
+        rect->left -= attributes->border_width;
+        rect->top -= attributes->border_width;
+        rect->right -= attributes->border_width;
+        rect->bottom -= attributes->border_width;
+        return true;
+    }
+
+    template <typename Predicate>
+    bool waitUntil(Predicate predicate, std::chrono::milliseconds timeout = WindowManagerTimeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             XSync(dpy, False);
             if (predicate())
@@ -383,14 +409,63 @@ public:
         writeCardinal(window, NetWmDesktop, AllDesktops);
     }
 
-    // Maps an attached window again and puts it at the bottom of the stack,
-    // which is below the icon window: desktop-type windows share the lowest
-    // layer.
-    void showEmbedded(Window window) const
+    // Gives the window the properties of an attached window and, when it is
+    // to be shown (or someone else maps it meanwhile), maps it at rect and
+    // puts it at the bottom of the stack, which is below the icon window:
+    // desktop-type windows share the lowest layer.
+    //
+    // A toolkit may have asked for the window to be mapped just before us,
+    // with its own properties, and the window manager may read those before
+    // ours. So the result is checked once the window manager has the window,
+    // and the round is repeated when it took the wrong properties.
+    void embed(Window window, const DesktopRect &rect, bool show) const
     {
-        mapAndWait(window);
-        XLowerWindow(dpy, window);
-        XSync(dpy, False);
+        for (int round = 0; round < 3; ++round) {
+            XWindowAttributes attributes;
+            DesktopRect current;
+            if (!outerRect(window, &attributes, &current))
+                return;
+            const bool managed = attributes.map_state != IsUnmapped || isManaged(window);
+            if (managed && hasEmbeddedProperties(window)) {
+                if (current.left != rect.left || current.top != rect.top || current.right != rect.right ||
+                    current.bottom != rect.bottom) {
+                    // Placed by the window manager's own rules after all.
+                    XMoveResizeWindow(dpy, window, static_cast<int>(rect.left), static_cast<int>(rect.top),
+                                      static_cast<unsigned int>(rect.right - rect.left),
+                                      static_cast<unsigned int>(rect.bottom - rect.top));
+                    waitUntil([&] {
+                        XWindowAttributes now;
+                        DesktopRect placed;
+                        return !outerRect(window, &now, &placed) ||
+                               (placed.left == rect.left && placed.top == rect.top);
+                    });
+                }
+                XLowerWindow(dpy, window);
+                XSync(dpy, False);
+                return;
+            }
+            const std::vector<unsigned long> states = atomList(window, NetWmState);
+            if (managed)
+                withdraw(window);
+            writeEmbeddedProperties(window, states);
+            placeUnmapped(window, rect);
+            if (!show && !managed) {
+                XSync(dpy, False);
+                return;
+            }
+            show = true;
+            mapAndWait(window);
+        }
+    }
+
+    // Waits briefly for a map that someone asked for just before us (a
+    // toolkit showing the window) to reach the window manager.
+    void settlePendingMap(Window window) const
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(dpy, window, &attributes) && attributes.map_state == IsUnmapped &&
+            !isManaged(window) && windowManagerRunning())
+            waitUntil([&] { return isManaged(window); }, PendingMapTimeout);
     }
 
     std::string title(Window window) const
@@ -533,32 +608,18 @@ bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow /*worker*/, D
     ErrorTrap trap;
     XWindowAttributes attributes;
     DesktopRect rect;
-    if (!window || !XGetWindowAttributes(s.dpy, window, &attributes) || !s.rootRect(window, &rect)) {
+    if (window)
+        s.settlePendingMap(window);
+    // Read once the window manager has placed the window: a window shown full
+    // screen just now keeps the full screen.
+    if (!s.outerRect(window, &attributes, &rect)) {
         writeDesktopError("XGetWindowAttributes failed, XID=%08lx\n", static_cast<unsigned long>(window));
         return false;
     }
-    // The outer corner, border included, is what a move places.
-    rect.left -= attributes.border_width;
-    rect.top -= attributes.border_width;
-    rect.right -= attributes.border_width;
-    rect.bottom -= attributes.border_width;
-
     const bool shown = attributes.map_state != IsUnmapped || s.wmState(window) == WmStateIconic;
-    // Read before withdrawing: the window manager erases the state when it
-    // lets the window go.
-    const std::vector<unsigned long> types = s.atomList(window, NetWmWindowType);
-    const std::vector<unsigned long> states = s.atomList(window, NetWmState);
-    if (shown || s.isManaged(window))
-        s.withdraw(window);
-
-    s.writeAtoms(window, SavedType, types);
-    s.writeAtoms(window, SavedState, states);
-    s.writeEmbeddedProperties(window, states);
-    s.placeUnmapped(window, rect);
-    if (shown)
-        s.showEmbedded(window);
-    else
-        XSync(s.dpy, False);
+    s.writeAtoms(window, SavedType, s.atomList(window, NetWmWindowType));
+    s.writeAtoms(window, SavedState, s.atomList(window, NetWmState));
+    s.embed(window, rect, shown);
     // Lowered to the bottom, the window is under whatever icon window is
     // there now, which may be newer than the worker we were given.
     *parent = findWorkerWindow();
@@ -571,14 +632,10 @@ DesktopBackend::DetachResult X11DesktopBackend::detach(DesktopWindow window, Des
     ErrorTrap trap;
     XWindowAttributes attributes;
     DesktopRect rect;
-    if (!window || !XGetWindowAttributes(s.dpy, window, &attributes) || !s.rootRect(window, &rect)) {
+    if (!s.outerRect(window, &attributes, &rect)) {
         writeDesktopError("XGetWindowAttributes failed, XID=%08lx\n", static_cast<unsigned long>(window));
         return DetachResult::Failed;
     }
-    rect.left -= attributes.border_width;
-    rect.top -= attributes.border_width;
-    rect.right -= attributes.border_width;
-    rect.bottom -= attributes.border_width;
 
     const bool shown = attributes.map_state != IsUnmapped || s.wmState(window) == WmStateIconic;
     if (shown || s.isManaged(window))
@@ -614,40 +671,20 @@ void X11DesktopBackend::showWindow(DesktopWindow window, int showCommand)
     const Session &s = *m_session;
     ErrorTrap trap;
     XWindowAttributes attributes;
-    if (!window || !XGetWindowAttributes(s.dpy, window, &attributes))
+    DesktopRect rect;
+    if (!s.outerRect(window, &attributes, &rect))
         return;
     if (showCommand == 0) {
         XWithdrawWindow(s.dpy, window, DefaultScreen(s.dpy));
         XSync(s.dpy, False);
-        return;
-    }
-    if (!s.read32(window, SavedType, XA_ATOM)) {
+    } else if (s.read32(window, SavedType, XA_ATOM)) {
+        // Whoever mapped it last (the toolkit, say) may have given it other
+        // properties; then it goes through the window manager again.
+        s.embed(window, rect, true);
+    } else {
         XMapRaised(s.dpy, window);
         XSync(s.dpy, False);
-        return;
     }
-    // An attached window: whoever mapped it last (the toolkit, say) may have
-    // given it other properties; then it has to go through the window
-    // manager again.
-    const bool mapped = attributes.map_state != IsUnmapped;
-    if (mapped && s.hasEmbeddedProperties(window)) {
-        XLowerWindow(s.dpy, window);
-        XSync(s.dpy, False);
-        return;
-    }
-    DesktopRect rect;
-    if (!s.rootRect(window, &rect))
-        return;
-    rect.left -= attributes.border_width;
-    rect.top -= attributes.border_width;
-    rect.right -= attributes.border_width;
-    rect.bottom -= attributes.border_width;
-    const std::vector<unsigned long> states = s.atomList(window, NetWmState);
-    if (mapped || s.isManaged(window))
-        s.withdraw(window);
-    s.writeEmbeddedProperties(window, states);
-    s.placeUnmapped(window, rect);
-    s.showEmbedded(window);
 }
 
 bool X11DesktopBackend::isWindowVisible(DesktopWindow window)

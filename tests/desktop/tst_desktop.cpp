@@ -27,6 +27,8 @@ Q_DECLARE_METATYPE(XScreens::Side)
 namespace {
 
 constexpr long AllWorkspaces = 0xFFFFFFFFl;
+// What the manager answered when it was made before the application (main).
+WId g_workerBeforeApplication = 1;
 const QRect PrimaryScreen(0, 0, XScreens::ScreenWidth, XScreens::ScreenHeight);
 
 // What a call writes to the standard error stream (file descriptor 2).
@@ -112,6 +114,7 @@ private slots:
     void initTestCase();
     void cleanup();
 
+    void createdBeforeTheApplication();
     void attachAndDetach();
     void refusals_data();
     void refusals();
@@ -183,6 +186,14 @@ Xid DesktopTest::xwindow(const XWindows::Spec &spec)
     const Xid window = XWindows::create(spec);
     m_xwindows.push_back(window);
     return window;
+}
+
+void DesktopTest::createdBeforeTheApplication()
+{
+    // Without an X connection then it had no worker; it has one now.
+    QCOMPARE(g_workerBeforeApplication, WId(0));
+    QCOMPARE(manager()->FindWorkerWindow(), WId(XWindows::rootWindow()));
+    QCOMPARE(manager()->RefreshWorker(), WId(XWindows::rootWindow()));
 }
 
 void DesktopTest::attachAndDetach()
@@ -343,15 +354,15 @@ void DesktopTest::wallpaperHideAndShowKeepEmbedding()
     widget->setStyleSheet(QStringLiteral("background: #204020"));
     widget->move(640, 360);
     widget->resize(640, 360);
-    widget->showFullScreen();
-    QVERIFY(QTest::qWaitForWindowExposed(widget));
     const Xid ordinary = xwindow(rect(200, 200, 300, 200));
+    // Attached at once: the window manager may not have the window yet.
+    widget->showFullScreen();
     const WId id = widget->winId();
-    QTRY_COMPARE(widget->geometry(), PrimaryScreen);
-
     QCOMPARE(manager()->AddWindow(id), 0);
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
     QVERIFY(isEmbedded(id));
     QCOMPARE(rootPosition(id), QPoint(0, 0));
+    QTRY_COMPARE(widget->geometry(), PrimaryScreen);
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
     // Showing what is shown and attached keeps it where it is: no round
     // through the window manager, which would give it a new frame.
@@ -497,5 +508,13 @@ void DesktopTest::coverageFollowsWindowManager()
     QVERIFY(!manager()->IsWindowCovered(0));
 }
 
-QTEST_MAIN(DesktopTest)
+int main(int argc, char **argv)
+{
+    // As a crash handler installed first would: the manager exists before the
+    // application and its X connection.
+    g_workerBeforeApplication = WorkerWinManger::GetInstance()->RefreshWorker();
+    QApplication application(argc, argv);
+    DesktopTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktop.moc"
