@@ -218,3 +218,5 @@ void DataCenter::onResDataUpdateFinish(QJsonDocument jsonDoc, bool bNeedReloadHt
     // tr("资源已更新。") (setTipText), without waiting for it.
     emit htmlPageRefresh();
 }
+
+#include "moc_datacenter.cpp"
