@@ -51,29 +51,39 @@ QByteArray headerValue(const QMap<QByteArray, QByteArray> &headers, const QByteA
 }
 } // namespace
 
-bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint64 size)
+VideoResourceHandler::RangeRequest VideoResourceHandler::parseRange(const QByteArray &rangeHeader, qint64 size)
 {
+    RangeRequest request;
     const QByteArray value = rangeHeader.trimmed();
     const int equals = value.indexOf('=');
     if (equals < 0 || value.left(equals).trimmed().toLower() != "bytes")
-        return true;
+        return request;
     const QByteArray spec = value.mid(equals + 1).trimmed();
     if (spec.contains(','))
-        return true;
+        return request;
     const int dash = spec.indexOf('-');
     if (dash < 0)
-        return true;
+        return request;
     const QByteArray first = spec.left(dash).trimmed();
     const QByteArray last = spec.mid(dash + 1).trimmed();
     if (first.isEmpty()) {
         // bytes=-N: the last N bytes; none when N is 0 or the media is empty.
         if (!isDecimal(last))
-            return true;
-        return last.toLongLong() > 0 && size > 0;
+            return request;
+        const qint64 length = last.toLongLong();
+        request.satisfiable = length > 0 && size > 0;
+        request.suffixStart = request.satisfiable ? qMax<qint64>(0, size - length) : -1;
+        return request;
     }
     if (!isDecimal(first) || (!last.isEmpty() && (!isDecimal(last) || last.toLongLong() < first.toLongLong())))
-        return true;
-    return first.toLongLong() < size;
+        return request;
+    request.satisfiable = first.toLongLong() < size;
+    return request;
+}
+
+bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint64 size)
+{
+    return parseRange(rangeHeader, size).satisfiable;
 }
 
 void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
@@ -89,11 +99,16 @@ void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    if (!rangeSatisfiable(headerValue(job->requestHeaders(), "Range"), device->size())) {
+    const RangeRequest range = parseRange(headerValue(job->requestHeaders(), "Range"), device->size());
+    if (!range.satisfiable) {
         delete device;
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
+    // The engine seeks to the start of a first-last range itself, but serves
+    // a suffix range (bytes=-N) from where the device stands.
+    if (range.suffixStart > 0)
+        device->seek(range.suffixStart);
     // The engine reads the device until the job ends; it goes with the job.
     connect(job, &QObject::destroyed, device, &QObject::deleteLater);
     job->reply(mimeType(path), device);

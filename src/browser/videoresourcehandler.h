@@ -28,5 +28,13 @@ public:
     // are ignored and the whole media is served).
     static bool rangeSatisfiable(const QByteArray &rangeHeader, qint64 size);
 
+    struct RangeRequest
+    {
+        bool satisfiable = true;
+        // Where a suffix range (bytes=-N) starts in the media; -1 otherwise.
+        qint64 suffixStart = -1;
+    };
+    static RangeRequest parseRange(const QByteArray &rangeHeader, qint64 size);
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 };

@@ -13,7 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -70,15 +72,17 @@ private:
             {"data",
              QJsonObject{
                  {"sweet_conf",
-                  QJsonObject{{"resources",
-                               QJsonArray{QJsonObject{
-                                   {"style", "sea"},
-                                   {"videos", QJsonArray{QJsonObject{{"key", "idle"}, {"video", "http://h/p/idle.bin"}},
-                                                         QJsonObject{{"key", "gone"}, {"video", "http://h/p/gone.mp4"}}}}}}}}},
+                  QJsonObject{
+                      {"resources",
+                       QJsonArray{QJsonObject{
+                           {"style", "sea"},
+                           {"videos", QJsonArray{QJsonObject{{"key", "idle"}, {"video", "http://h/p/idle.bin"}},
+                                                 QJsonObject{{"key", "gone"}, {"video", "http://h/p/gone.mp4"}}}}}}}}},
                  {"group_videos",
                   QJsonObject{{"video_groups",
-                               QJsonArray{QJsonObject{{"videos", QJsonArray{QJsonObject{
-                                                                     {"vid", "7"}, {"video", "http://h/g/seven.mp4?s=1"}}}}}}}}}}}};
+                               QJsonArray{QJsonObject{
+                                   {"videos", QJsonArray{QJsonObject{{"vid", "7"},
+                                                                     {"video", "http://h/g/seven.mp4?s=1"}}}}}}}}}}}};
         DataCenter::instance()->onResInfoReply(QJsonDocument(doc));
     }
 
@@ -119,40 +123,229 @@ private slots:
         env.reset();
     }
 
-    void experiment()
+    void mediaDevice()
     {
-        const QString code = R"JS(
-(function(){
-  window.results = null;
-  function get(url, range) {
-    return new Promise(function (resolve) {
-      var x = new XMLHttpRequest();
-      x.open('GET', url);
-      x.responseType = 'arraybuffer';
-      if (range) x.setRequestHeader('Range', range);
-      x.onload = function () {
-        var b = new Uint8Array(x.response);
-        resolve({status: x.status, headers: x.getAllResponseHeaders(), length: b.length, body: Array.from(b.slice(0, 8))});
-      };
-      x.onerror = function (e) { resolve({error: 'error', status: x.status}); };
-      x.send();
-    });
-  }
-  var u = 'haloscape://vesk/?theme=sea&state=idle';
-  var cases = [[u, ''], [u, 'bytes=0-0'], [u, 'bytes=999-'], [u, 'bytes=500-599'], ['haloscape://vesk/?theme=sea&state=nothing', ''], ['haloscape://vesk/?theme=sea&state=gone', ''], [u, 'bytes=1000-']];
-  var out = [];
-  function next(i) {
-    if (i >= cases.length) { window.results = JSON.stringify(out); return; }
-    console.log('case ' + i);
-    get(cases[i][0], cases[i][1]).then(function (r) { out.push(r); console.log(JSON.stringify(r)); next(i + 1); });
-  }
-  next(0);
-})()
-)JS";
-        runJs(page, code);
-        QString result;
-        QTRY_VERIFY_WITH_TIMEOUT(!(result = runJs(page, "window.results").toString()).isEmpty(), 20000);
-        qDebug().noquote() << result;
+        const QString path = cache + "/device/media.bin";
+        QVERIFY(writeFile(path, patternBytes(1002)));
+        MediaFileDevice device(path);
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QVERIFY(!device.isSequential());
+        QCOMPARE(device.size(), qint64(1000));
+        QCOMPARE(device.read(4), patternBytes(6).mid(2));
+        QVERIFY(device.seek(500));
+        QCOMPARE(device.readAll(), patternBytes(1002).mid(502));
+        QVERIFY(device.atEnd());
+        QVERIFY(device.seek(1000));
+        QVERIFY(!device.seek(1001));
+        QVERIFY(!device.seek(-1));
+        QCOMPARE(device.write("x"), qint64(-1));
+
+        MediaFileDevice missing(cache + "/device/none.bin");
+        QVERIFY(!missing.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(cache + "/device/short.bin", "x"));
+        MediaFileDevice tooShort(cache + "/device/short.bin");
+        QVERIFY(!tooShort.open(QIODevice::ReadOnly));
+        MediaFileDevice writable(path);
+        QVERIFY(!writable.open(QIODevice::ReadWrite));
+    }
+
+    void rangeSatisfiable_data()
+    {
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("satisfiable");
+        QTest::newRow("none") << QByteArray() << qint64(1000) << true;
+        QTest::newRow("first byte") << QByteArray("bytes=0-0") << qint64(1000) << true;
+        QTest::newRow("last byte") << QByteArray("bytes=999-999") << qint64(1000) << true;
+        QTest::newRow("open") << QByteArray("bytes=999-") << qint64(1000) << true;
+        QTest::newRow("end beyond size") << QByteArray("bytes=10-5000") << qint64(1000) << true;
+        QTest::newRow("start at size") << QByteArray("bytes=1000-") << qint64(1000) << false;
+        QTest::newRow("start beyond") << QByteArray("bytes=2000-3000") << qint64(1000) << false;
+        QTest::newRow("suffix") << QByteArray("bytes=-10") << qint64(1000) << true;
+        QTest::newRow("zero suffix") << QByteArray("bytes=-0") << qint64(1000) << false;
+        QTest::newRow("empty media") << QByteArray("bytes=0-") << qint64(0) << false;
+        QTest::newRow("reversed is ignored") << QByteArray("bytes=5-1") << qint64(1000) << true;
+        QTest::newRow("several are ignored") << QByteArray("bytes=2000-,0-1") << qint64(1000) << true;
+        QTest::newRow("other unit ignored") << QByteArray("items=2000-") << qint64(1000) << true;
+        QTest::newRow("garbage ignored") << QByteArray("bytes=abc") << qint64(1000) << true;
+    }
+    void rangeSatisfiable()
+    {
+        QFETCH(QByteArray, range);
+        QFETCH(qint64, size);
+        QFETCH(bool, satisfiable);
+        QCOMPARE(VideoResourceHandler::rangeSatisfiable(range, size), satisfiable);
+    }
+
+    void mediaPath_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("path");
+        const QString idle = cache + "/vesk/sea/idle.bin";
+        QTest::newRow("theme") << "haloscape://vesk/?theme=sea&state=idle" << idle;
+        QTest::newRow("path is not examined") << "haloscape://vesk/../../etc/passwd?theme=sea&state=idle" << idle;
+        QTest::newRow("game") << "haloscape://game/?id=7" << cache + "/game/seven.mp4";
+        QTest::newRow("other host reads id") << "haloscape://other/?id=7" << cache + "/game/seven.mp4";
+        QTest::newRow("unknown id") << "haloscape://game/?id=9" << QString();
+        QTest::newRow("unknown state") << "haloscape://vesk/?theme=sea&state=nothing" << QString();
+        QTest::newRow("climbing theme") << "haloscape://vesk/?theme=../../..&state=idle" << QString();
+        QTest::newRow("absolute id") << "haloscape://game/?id=/etc/passwd" << QString();
+        QTest::newRow("encoded climb") << "haloscape://game/?id=..%2F..%2Fetc%2Fpasswd" << QString();
+        QTest::newRow("theme key joined") << "haloscape://vesk/?theme=sea_idle&state=" << QString();
+        QTest::newRow("game host, theme query") << "haloscape://game/?theme=sea&state=idle" << QString();
+    }
+    void mediaPath()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, path);
+        QCOMPARE(VideoResourceHandler::mediaPath(QUrl(url)), path);
+    }
+
+    // What really reaches a page that asks the scheme for bytes.
+    void schemeReplies_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("status"); // 0: the request fails
+        QTest::addColumn<QString>("contentRange");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<int>("firstMediaByte");
+        QTest::addColumn<int>("length");
+        const QString idle = "haloscape://vesk/?theme=sea&state=idle";
+        const QString bin = "application/octet-stream";
+        QTest::newRow("whole") << idle << "" << 200 << "" << bin << 0 << 1000;
+        QTest::newRow("first byte") << idle << "bytes=0-0" << 206 << "bytes 0-0/1000" << bin << 0 << 1;
+        QTest::newRow("middle") << idle << "bytes=500-599" << 206 << "bytes 500-599/1000" << bin << 500 << 100;
+        QTest::newRow("last byte") << idle << "bytes=999-999" << 206 << "bytes 999-999/1000" << bin << 999 << 1;
+        QTest::newRow("open") << idle << "bytes=998-" << 206 << "bytes 998-999/1000" << bin << 998 << 2;
+        QTest::newRow("suffix") << idle << "bytes=-3" << 206 << "bytes 997-999/1000" << bin << 997 << 3;
+        QTest::newRow("suffix beyond size") << idle << "bytes=-5000" << 206 << "bytes 0-999/1000" << bin << 0 << 1000;
+        QTest::newRow("unsatisfiable") << idle << "bytes=1000-" << 0 << ""
+                                       << "" << 0 << 0;
+        QTest::newRow("mp4 type") << "haloscape://game/?id=7"
+                                  << "" << 200 << ""
+                                  << "video/mp4" << 0 << 8;
+        QTest::newRow("no entry") << "haloscape://game/?id=9"
+                                  << "" << 0 << ""
+                                  << "" << 0 << 0;
+        QTest::newRow("file missing") << "haloscape://vesk/?theme=sea&state=gone"
+                                      << "" << 0 << ""
+                                      << "" << 0 << 0;
+        QTest::newRow("absolute id") << "haloscape://game/?id=/etc/passwd"
+                                     << "" << 0 << ""
+                                     << "" << 0 << 0;
+        QTest::newRow("climbing id") << "haloscape://game/?id=../../../../etc/passwd"
+                                     << "" << 0 << ""
+                                     << "" << 0 << 0;
+        QTest::newRow("path host") << "haloscape://etc/passwd"
+                                   << "" << 0 << ""
+                                   << "" << 0 << 0;
+    }
+    void schemeReplies()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, range);
+        QFETCH(int, status);
+        QFETCH(QString, contentRange);
+        QFETCH(QString, contentType);
+        QFETCH(int, firstMediaByte);
+        QFETCH(int, length);
+
+        const QString request =
+            QStringLiteral(R"JS(
+(function (url, range) {
+  window.reply = null;
+  var x = new XMLHttpRequest();
+  x.open('GET', url);
+  x.responseType = 'arraybuffer';
+  if (range) x.setRequestHeader('Range', range);
+  x.onload = function () {
+    var b = new Uint8Array(x.response);
+    window.reply = JSON.stringify({status: x.status, range: x.getResponseHeader('Content-Range') || '',
+      type: x.getResponseHeader('Content-Type') || '', length: b.length, body: Array.from(b.slice(0, 4))});
+  };
+  x.onerror = function () { window.reply = JSON.stringify({status: 0}); };
+  x.send();
+})(%1, %2)
+)JS")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact)).mid(1).chopped(1),
+                     QString::fromUtf8(QJsonDocument(QJsonArray{range}).toJson(QJsonDocument::Compact))
+                         .mid(1)
+                         .chopped(1));
+        runJs(page, request);
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = runJs(page, "window.reply").toString()).isEmpty(), 20000);
+        const QJsonObject reply = QJsonDocument::fromJson(text.toUtf8()).object();
+        QCOMPARE(reply.value("status").toInt(), status);
+        if (status == 0)
+            return;
+        QCOMPARE(reply.value("range").toString(), contentRange);
+        QCOMPARE(reply.value("type").toString(), contentType);
+        QCOMPARE(reply.value("length").toInt(), length);
+        const QByteArray media = patternBytes(1002).mid(2);
+        const QJsonArray body = reply.value("body").toArray();
+        for (int i = 0; i < body.size(); ++i)
+            QCOMPARE(body.at(i).toInt(), int(uchar(media.at(firstMediaByte + i))));
+    }
+
+    void bridgeQueuesEarlyCallsAndIgnoresNonText()
+    {
+        const QString pagePath = cache + "/test/bridge.html";
+        QVERIFY(writeFile(pagePath, R"(<!DOCTYPE html><html><body><script>
+            window.early = typeof HaloscapeBridge.publish("early-1");
+            HaloscapeBridge.publish(42);
+            HaloscapeBridge.publish({type: "PLAY"});
+            HaloscapeBridge.publish("early-2");
+            </script></body></html>)"));
+        QSignalSpy messages(page, &WallpaperPage::pageMessage);
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        page->load(QUrl::fromLocalFile(pagePath));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 2, 10000);
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("early-1"));
+        QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("early-2"));
+        QCOMPARE(runJs(page, "window.early").toString(), QStringLiteral("undefined"));
+
+        // Once connected, calls go straight through; the channel client
+        // itself stays out of the page's globals.
+        runJs(page, "HaloscapeBridge.publish('later'); HaloscapeBridge.publish(null);");
+        QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 3, 10000);
+        QCOMPARE(messages.at(2).at(0).toString(), QStringLiteral("later"));
+        QCOMPARE(runJs(page, "typeof QWebChannel + ' ' + typeof HaloscapeBridge.publish").toString(),
+                 QStringLiteral("undefined function"));
+        QTest::qWait(200);
+        QCOMPARE(messages.count(), 3);
+    }
+
+    void videoPlaysAndSeeksThroughScheme()
+    {
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            QSKIP("ffmpeg is not installed");
+        const QString raw = cache + "/work/clip.mp4";
+        QDir().mkpath(cache + "/work");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x90:rate=15:duration=4",
+                                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "15", "-movflags", "+faststart", raw});
+        QVERIFY(ffmpeg.waitForFinished(60000));
+        QCOMPARE(ffmpeg.exitCode(), 0);
+        QFile clip(raw);
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(cache + "/game/seven.mp4", QByteArray("\x01\x02", 2) + clip.readAll()));
+
+        loadBlankPage();
+        runJs(page, R"JS(
+            var v = document.createElement('video');
+            v.id = 'v'; v.muted = true; v.src = 'haloscape://game/?id=7';
+            document.body.appendChild(v);
+            v.play();
+        )JS");
+        QTRY_VERIFY_WITH_TIMEOUT(runJs(page, "document.getElementById('v').currentTime").toDouble() > 0.2, 20000);
+        QCOMPARE(runJs(page, "document.getElementById('v').duration").toDouble(), 4.0);
+        runJs(page, "window.seeked = false; var v = document.getElementById('v');"
+                    "v.addEventListener('seeked', function () { window.seeked = true; }); v.currentTime = 3.0;");
+        QTRY_VERIFY_WITH_TIMEOUT(runJs(page, "window.seeked").toBool(), 20000);
+        QVERIFY(runJs(page, "document.getElementById('v').currentTime").toDouble() >= 3.0);
+        QCOMPARE(runJs(page, "document.getElementById('v').error === null").toBool(), true);
     }
 };
 
