@@ -35,7 +35,8 @@
     builtinElapsed: 0,
     error: '',
     events: [],
-    reports: []
+    reports: [],
+    ended: []
   };
   window.HaloscapePlayer = player;
 
@@ -250,6 +251,8 @@
   }
 
   video.addEventListener('ended', function () {
+    player.ended.push(player.sources[player.stateIndex]);
+    if (player.ended.length > MAX_EVENTS) player.ended.shift();
     if (player.stateIndex + 1 < player.sources.length) {
       player.stateIndex += 1;
       showSource(player.stateIndex, true);
