@@ -1,5 +1,6 @@
 #include "browser/mediafiledevice.h"
 #include "browser/pagebridge.h"
+#include "browser/playerinstaller.h"
 #include "browser/videoresourcehandler.h"
 #include "browser/wallpaperpage.h"
 #include "config/settingconfig.h"
@@ -121,6 +122,56 @@ private slots:
         view.reset();
         DataCenter::resetForTests();
         env.reset();
+    }
+
+    void playerInstall_data()
+    {
+        QTest::addColumn<QString>("dist");    // index.html content, "-" none, "" folder without it
+        QTest::addColumn<QString>("distOld"); // same
+        QTest::addColumn<bool>("bundled");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("result"); // index.html content afterwards
+        QTest::newRow("fresh cache") << "-"
+                                     << "-" << true << true << "bundled";
+        QTest::newRow("present stays") << "mine"
+                                       << "-" << true << true << "mine";
+        QTest::newRow("interrupted swap") << "-"
+                                          << "old" << true << true << "old";
+        QTest::newRow("broken dist") << ""
+                                     << "old" << true << true << "bundled";
+        QTest::newRow("nothing to install") << "-"
+                                            << "-" << false << false << "";
+    }
+    void playerInstall()
+    {
+        QFETCH(QString, dist);
+        QFETCH(QString, distOld);
+        QFETCH(bool, bundled);
+        QFETCH(bool, installed);
+        QFETCH(QString, result);
+        TestEnv local;
+        const QString root = local.path("haloscapecache");
+        SettingConfig::instance()->setCacheDir(root);
+        auto prepare = [](const QString &dir, const QString &content) {
+            if (content == "-")
+                return;
+            QDir().mkpath(dir);
+            if (!content.isEmpty())
+                writeFile(dir + "/index.html", content.toUtf8());
+        };
+        prepare(root + "/player/dist", dist);
+        prepare(root + "/player/dist_old", distOld);
+        const QString source = local.path("bundle");
+        if (bundled) {
+            QVERIFY(writeFile(source + "/index.html", "bundled"));
+            QVERIFY(writeFile(source + "/lib/part.js", "js"));
+        }
+        QCOMPARE(PlayerInstaller::ensureInstalled(source), installed);
+        QFile index(root + "/player/dist/index.html");
+        QCOMPARE(index.open(QIODevice::ReadOnly) ? QString::fromUtf8(index.readAll()) : QString(), result);
+        if (result == "bundled")
+            QVERIFY(QFile::exists(root + "/player/dist/lib/part.js"));
+        QVERIFY(!QFile::exists(root + "/player/dist_partial"));
     }
 
     void mediaDevice()
