@@ -2,12 +2,15 @@
 #include "testenv.h"
 #include "update/datacenter.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -200,6 +203,40 @@ private slots:
         QCOMPARE(page.count(), reload ? 1 : 0);
         QCOMPARE(readModel(), DataCenter::serialize(catalogue()));
         QCOMPARE(center->gameVideoPath(QStringLiteral("7")), cache + QStringLiteral("/game/seven.mp4"));
+    }
+
+    // The sample generator's cache loads as a finished download would.
+    void sampleContentLoads()
+    {
+        if (QStandardPaths::findExecutable("ffmpeg").isEmpty())
+            QSKIP("ffmpeg is not installed");
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("SAMPLES_SIZE", "160x90");
+        script.setProcessEnvironment(environment);
+        script.start("bash", {sourceDir() + "/samples/make-samples.sh", env->path("samples"), "--install", cache});
+        QVERIFY(script.waitForFinished(120000));
+        QCOMPARE(script.exitCode(), 0);
+
+        QSignalSpy refresh(center, &DataCenter::resInfoRefresh);
+        center->loadLocalData();
+        QVERIFY(center->isLocalDataValid());
+        QCOMPARE(refresh.count(), 1);
+        const QString calm = center->veskVideoPath("aurora", "calm");
+        QCOMPARE(calm, cache + "/vesk/aurora/aurora_calm.mp4");
+        QVERIFY(QFile::exists(center->veskVideoPath("aurora", "glow")));
+        QVERIFY(QFile::exists(center->veskVideoPath("ocean", "waves")));
+        QVERIFY(QFile::exists(center->gameVideoPath("101")));
+
+        // The catalogue's checksum and size describe the stored file.
+        const QJsonObject video = center->currentData()["data"]["sweet_conf"]["resources"][0]["videos"][0].toObject();
+        QFile file(calm);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(video.value("size").toString().toLongLong(), qint64(bytes.size()));
+        QCOMPARE(video.value("sign").toString(),
+                 QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+        QCOMPARE(bytes.mid(6, 4), QByteArray("ftyp"));
     }
 
     void programReplyIsRelayed()
