@@ -505,8 +505,13 @@ DesktopWindow X11DesktopBackend::findWorkerWindow()
 
 bool X11DesktopBackend::isRefused(DesktopWindow window)
 {
+    const Session &s = *m_session;
     ErrorTrap trap;
-    return window == m_session->root || m_session->hasType(window, TypeDock);
+    // Panels and docks, and the desktop itself: the root and any icon
+    // manager's window (not only the worker we know of, which may be older
+    // than a newly started icon manager).
+    return window == s.root || s.hasType(window, TypeDock) ||
+           (s.hasType(window, TypeDesktop) && !s.read32(window, SavedType, XA_ATOM));
 }
 
 bool X11DesktopBackend::isAttached(DesktopWindow, DesktopWindow window)
@@ -515,7 +520,7 @@ bool X11DesktopBackend::isAttached(DesktopWindow, DesktopWindow window)
     return window && m_session->read32(window, SavedType, XA_ATOM);
 }
 
-bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow worker, DesktopWindow *parent)
+bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow /*worker*/, DesktopWindow *parent)
 {
     const Session &s = *m_session;
     ErrorTrap trap;
@@ -547,7 +552,9 @@ bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow worker, Deskt
         s.showEmbedded(window);
     else
         XSync(s.dpy, False);
-    *parent = worker;
+    // Lowered to the bottom, the window is under whatever icon window is
+    // there now, which may be newer than the worker we were given.
+    *parent = findWorkerWindow();
     return true;
 }
 
