@@ -66,21 +66,27 @@ void WebWallPaper::loadContent()
 {
     if (!m_view) {
         m_view = new QWebEngineView(this);
+        // Sized before the page is set, so the engine's first surface has
+        // the window's size.
+        m_view->setGeometry(rect());
         m_page = new WallpaperPage(m_view);
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
-        m_view->setGeometry(rect());
         m_view->show();
+        connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
         connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
         connect(m_page, &WallpaperPage::pageMessage, this, &WebWallPaper::onPageMessage);
     }
     PlayerInstaller::ensureInstalled();
+    m_loading = true;
     m_page->load(pageAddress());
 }
 
 void WebWallPaper::publishToPage(const QString &argument, const QString &function)
 {
-    if (!m_page)
+    // Until the player has loaded there is nobody to call: the event would
+    // only run into the previous document, so it is dropped.
+    if (!m_page || m_loading)
         return;
     QString code = QStringLiteral("%1(%2)").arg(function, argument);
     code.remove(QLatin1Char('\n'));
@@ -89,6 +95,7 @@ void WebWallPaper::publishToPage(const QString &argument, const QString &functio
 
 void WebWallPaper::onLoadFinished(bool ok)
 {
+    m_loading = false;
     // A page that failed to load does not count as ready: the start event
     // waits until it loads.
     if (!ok)

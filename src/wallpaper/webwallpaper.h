@@ -46,4 +46,5 @@ private:
 
     QWebEngineView *m_view = nullptr;
     WallpaperPage *m_page = nullptr;
+    bool m_loading = false;
 };

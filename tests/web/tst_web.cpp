@@ -10,9 +10,14 @@
 
 #include <QApplication>
 #include <QJsonDocument>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrlQuery>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -131,6 +136,15 @@ private slots:
         QCOMPARE(lastEvent(wallpaper, "SCREEN_NUM_CHANGE").value("data").toObject().value("num").toInt(), 1);
         QCOMPARE(playerValue(wallpaper, "p.builtin && p.started && video.classList.contains('hidden')").toBool(), true);
         QCOMPARE(playerValue(wallpaper, "p.volume").toInt(), 100);
+
+        // The page fills the whole screen, far corner included.
+        QScreen *screen = QGuiApplication::primaryScreen();
+        auto lit = [screen](int x, int y) {
+            return (screen->grabWindow(0, x, y, 1, 1).toImage().pixel(0, 0) & 0xffffff) != 0;
+        };
+        const QRect area = wallpaper->geometry();
+        QTRY_VERIFY_WITH_TIMEOUT(lit(area.left() + 10, area.top() + 10), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(lit(area.right() - 10, area.bottom() - 10), 10000);
     }
 
     // A theme plays its states in the order of the state file; the page
@@ -263,6 +277,43 @@ private slots:
             playerValue(wallpaper, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0")
                 .toBool(),
             20000);
+    }
+
+    // With HALOSCAPE_SCREENSHOT=<file.png>: the sample wallpaper playing
+    // behind a terminal window, captured from the X server, to look at.
+    void screenshotBehindTerminal()
+    {
+        const QString target = qEnvironmentVariable("HALOSCAPE_SCREENSHOT");
+        if (target.isEmpty())
+            QSKIP("set HALOSCAPE_SCREENSHOT to a .png path to take it");
+        if (QStandardPaths::findExecutable("xterm").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
+            QSKIP("needs xterm and ImageMagick's import");
+        const QString samples = env->path("samplecache");
+        QProcess script;
+        script.start("bash", {sourceDir() + "/samples/make-samples.sh", env->path("sampleout"), "--install", samples});
+        QVERIFY(script.waitForFinished(180000));
+        QCOMPARE(script.exitCode(), 0);
+        SettingConfig::instance()->setCacheDir(samples);
+        DataCenter::instance()->loadLocalData();
+        QVERIFY(DataCenter::instance()->isLocalDataValid());
+
+        WebWallPaper *wallpaper = start(0, "ocean");
+        QVERIFY(wallpaper);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused && video.currentTime > 1.5").toBool(), 30000);
+        QProcess terminal;
+        terminal.start("xterm", {"-geometry", "88x22+160+120", "-title", "terminal", "-e", "bash", "-c",
+                                 "echo '$ ls haloscapecache'; ls -R " + samples + " | head -20; sleep 120"});
+        QVERIFY(terminal.waitForStarted());
+        QTest::qWait(2500);
+        QProcess capture;
+        capture.start("import", {"-window", "root", target});
+        QVERIFY(capture.waitForFinished(30000));
+        QCOMPARE(capture.exitCode(), 0);
+        terminal.kill();
+        terminal.waitForFinished();
+        manager.reset();
+        SettingConfig::instance()->setCacheDir(cache);
+        DataCenter::instance()->loadLocalData();
     }
 
     // A selected theme whose file is not there shows the built-in wallpaper.
