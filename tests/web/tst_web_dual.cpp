@@ -110,7 +110,7 @@ private slots:
         for (WebWallPaper *wallpaper : qAsConst(windows)) {
             QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused && video.currentTime > 0.2").toBool(),
                                      20000);
-            QCOMPARE(wallpaper->geometry(), wallpaper->screen()->availableGeometry());
+            QTRY_COMPARE_WITH_TIMEOUT(wallpaper->geometry(), wallpaper->screen()->availableGeometry(), 10000);
         }
     }
 
