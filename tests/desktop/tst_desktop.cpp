@@ -119,6 +119,7 @@ private slots:
     void keepsPositionOnSecondScreen();
     void staysBelowIconWindow();
     void wallpaperHideAndShowKeepEmbedding();
+    void attachBeforeShowing();
     void moveAndRemoveAll();
 
     void coverage_data();
@@ -362,6 +363,29 @@ void DesktopTest::wallpaperHideAndShowKeepEmbedding()
     QCOMPARE(rootPosition(id), QPoint(0, 0));
     QTRY_COMPARE(widget->geometry(), PrimaryScreen);
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+}
+
+void DesktopTest::attachBeforeShowing()
+{
+    XWindows::Spec iconSpec = rect(0, 0, 1280, 720);
+    iconSpec.type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+    const Xid icons = xwindow(iconSpec);
+    auto owned = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    QWidget *widget = owned.get();
+    m_widgets.push_back(std::move(owned));
+    widget->setGeometry(QRect(1280 + 100, 80, 400, 300));
+    const WId id = widget->winId();
+
+    QCOMPARE(manager()->AddWindow(id), 0);
+    QVERIFY(!manager()->IsWindowShown(id));
+    QVERIFY(isEmbedded(id));
+
+    widget->show();
+    manager()->SetWindowShown(id, WorkerWinManger::ShowNormal);
+    QVERIFY(manager()->IsWindowShown(id));
+    QVERIFY(isEmbedded(id));
+    QCOMPARE(rootPosition(id), QPoint(1280 + 100, 80));
+    QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(icons));
 }
 
 void DesktopTest::moveAndRemoveAll()
