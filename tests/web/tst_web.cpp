@@ -238,6 +238,11 @@ private slots:
         manager->broadcastEvent(debug);
         QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "document.getElementById('diagnostics').hidden").toBool(),
                                  10000);
+
+        // Every line feed of the call goes, even inside a template string.
+        wallpaper->publishToPage("`first\nsecond`", "window.captured = ");
+        QTRY_COMPARE_WITH_TIMEOUT(runJs(wallpaper->page(), "window.captured").toString(), QStringLiteral("firstsecond"),
+                                  10000);
     }
 
     void switchVolumeAndRefresh()
