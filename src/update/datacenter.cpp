@@ -57,13 +57,18 @@ DataCenter *DataCenter::instance()
             s_instance.store(center, std::memory_order_release);
             // Lives until the process ends; deleted with the application.
             if (QCoreApplication::instance())
-                QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { resetForTests(); });
+                QObject::connect(QCoreApplication::instance(), &QObject::destroyed, [] { destroyInstance(); });
         }
     }
     return center;
 }
 
 void DataCenter::resetForTests()
+{
+    destroyInstance();
+}
+
+void DataCenter::destroyInstance()
 {
     QMutexLocker locker(&s_creationMutex);
     delete s_instance.exchange(nullptr);

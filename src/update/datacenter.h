@@ -53,6 +53,7 @@ public slots:
 
 private:
     DataCenter() = default;
+    static void destroyInstance();
 
     void rebuildVideoPathMap(const QJsonDocument &document);
 
