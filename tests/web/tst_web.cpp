@@ -188,6 +188,24 @@ private slots:
         QCOMPARE(lastEvent(wallpaper, "WAKEUP").value("data").toObject(), QJsonObject());
     }
 
+    // The manager's coverage poll with a real window over the wallpaper.
+    void realWindowCoversAndUncovers()
+    {
+        WebWallPaper *wallpaper = start(0, "still");
+        QVERIFY(wallpaper);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused && video.currentTime > 0.2").toBool(), 20000);
+        auto cover = std::make_unique<QWidget>();
+        cover->setWindowTitle("cover");
+        cover->setGeometry(wallpaper->screen()->geometry());
+        cover->showFullScreen();
+        QVERIFY(QTest::qWaitForWindowExposed(cover.get()));
+        QTRY_VERIFY_WITH_TIMEOUT((manager->onTimeOut(), playerValue(wallpaper, "p.covered && video.paused").toBool()),
+                                 20000);
+        cover->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT((manager->onTimeOut(), playerValue(wallpaper, "!p.covered && !video.paused").toBool()),
+                                 20000);
+    }
+
     // A PLAY at its limit carrying members of the page's own comes back
     // whole as SYNC; one below its limit holds the window back.
     void playMessagesAndSync()
