@@ -20,7 +20,16 @@ WallPaper::WallPaper(QScreen *screen)
     }
     move(area.x() + area.width() / 2, area.y() + area.height() / 2);
     resize(area.width() / 2, area.height() / 2);
+#ifdef Q_OS_WIN
     showFullScreen();
+#else
+    // X11 window managers lift a focused full-screen window above every other
+    // one, desktop type or not, so the window covers its screen by geometry
+    // and is shown without taking the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setGeometry(screen ? screen->geometry() : QRect());
+    show();
+#endif
 }
 
 WallPaper::~WallPaper() = default;
