@@ -49,6 +49,10 @@ int run(int argc, char **argv)
         loadStyleSheet();
         setIdentity();
 
+        // Watching from before the windows exist: a SIGTERM while the main
+        // window starts the wallpaper still leaves through the normal exit.
+        UnixSignalWatcher signalWatcher;
+
         auto mainWindow = std::make_unique<MainWindow>();
         // Show once so the window has its native handle, then keep it hidden.
         mainWindow->resize(0, 0);
@@ -57,7 +61,6 @@ int run(int argc, char **argv)
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
 
-        UnixSignalWatcher signalWatcher;
         QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, mainWindow.get(),
                          &MainWindow::onExit);
 

@@ -46,14 +46,13 @@ bool ensureInstalled(const QString &bundledDir)
 {
     SettingConfig *config = SettingConfig::instance();
     const QString dist = config->playerDistPath();
-    if (hasIndex(dist))
-        return true;
+    // A player folder that is there is never replaced, whatever it holds.
+    if (QFileInfo::exists(dist))
+        return hasIndex(dist);
 
     const QString distOld = config->playerDistPath(QStringLiteral("_old"));
-    if (!QFileInfo::exists(dist) && hasIndex(distOld)) {
-        if (QDir().rename(distOld, dist))
-            return true;
-    }
+    if (QFileInfo::exists(distOld) && QDir().rename(distOld, dist))
+        return hasIndex(dist);
 
     if (!hasIndex(bundledDir)) {
         qDebug() << "no player page to install from" << bundledDir;

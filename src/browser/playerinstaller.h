@@ -9,6 +9,7 @@
 namespace PlayerInstaller {
 // The player installed with the program: <executable dir>/player.
 QString bundledPlayerDir();
-// True when <cache>/player/dist/index.html exists afterwards.
+// True when <cache>/player/dist/index.html exists afterwards. An existing
+// dist folder is left as it is.
 bool ensureInstalled(const QString &bundledDir = bundledPlayerDir());
 } // namespace PlayerInstaller

@@ -137,8 +137,10 @@ private slots:
                                        << "-" << true << true << "mine";
         QTest::newRow("interrupted swap") << "-"
                                           << "old" << true << true << "old";
-        QTest::newRow("broken dist") << ""
-                                     << "old" << true << true << "bundled";
+        QTest::newRow("dist without page stays") << ""
+                                                 << "old" << true << false << "";
+        QTest::newRow("old copy without page") << "-"
+                                               << "" << true << false << "";
         QTest::newRow("nothing to install") << "-"
                                             << "-" << false << false << "";
     }
@@ -171,6 +173,8 @@ private slots:
         QCOMPARE(index.open(QIODevice::ReadOnly) ? QString::fromUtf8(index.readAll()) : QString(), result);
         if (result == "bundled")
             QVERIFY(QFile::exists(root + "/player/dist/lib/part.js"));
+        if (dist == "-" && distOld != "-")
+            QVERIFY(!QFile::exists(root + "/player/dist_old"));
         QVERIFY(!QFile::exists(root + "/player/dist_partial"));
     }
 
