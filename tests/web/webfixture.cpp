@@ -59,7 +59,7 @@ bool prepareCache(const QString &cacheDir, QString *error)
     }
     if (!makeVideo(cacheDir + "/vesk/tide/calm.mp4", 1, "testsrc", error) ||
         !makeVideo(cacheDir + "/vesk/tide/swell.mp4", 1, "smptebars", error) ||
-        !makeVideo(cacheDir + "/vesk/still/loop.mp4", 30, "testsrc2", error) ||
+        !makeVideo(cacheDir + "/vesk/still/loop.mp4", 120, "testsrc2", error) ||
         !makeVideo(cacheDir + "/game/seven.mp4", 2, "rgbtestsrc", error))
         return false;
 
