@@ -26,6 +26,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_exitTimer.setInterval(ExitDelayMs);
     connect(&m_exitTimer, &QTimer::timeout, this, &MainWindow::onRealExit);
     ui->setupUi(this);
+    // The settings dialog's change list may travel through queued connections.
+    qRegisterMetaType<QVector<int>>("QVector<int>");
 
     cleanUpPlayer();
 

@@ -85,7 +85,11 @@ WId WorkerWinManger::FindWorkerWindow()
 
 int WorkerWinManger::AddWindow(WId window)
 {
-    if (!m_backend || window == m_worker || m_backend->isRefused(native(window))) {
+    // Without a worker (the shell was not up when we looked) look again
+    // rather than parent the window to nothing.
+    if (m_backend && !m_worker)
+        m_worker = toWId(m_backend->findWorkerWindow());
+    if (!m_backend || !m_worker || window == m_worker || m_backend->isRefused(native(window))) {
         writeDesktopError("can't add this window\n");
         return 1;
     }

@@ -22,7 +22,7 @@ constexpr long WmStateWithdrawn = 0;
 constexpr long WmStateNormal = 1;
 constexpr long WmStateIconic = 3;
 // How long we wait for the window manager to let a window go or to take it.
-constexpr auto WindowManagerTimeout = std::chrono::milliseconds(3000);
+constexpr auto WindowManagerTimeout = std::chrono::milliseconds(5000);
 
 enum AtomId {
     NetWmWindowType,
@@ -355,14 +355,21 @@ public:
         return states;
     }
 
+    // Whether the window manager still treats the window as attached. Sticky
+    // and below are left out: a window manager may drop them for desktop
+    // windows (openbox does; they are on every workspace and lowest anyway).
     bool hasEmbeddedProperties(Window window) const
     {
         const std::vector<unsigned long> types = atomList(window, NetWmWindowType);
         if (types.empty() || types.front() != atom(TypeDesktop))
             return false;
         const std::vector<unsigned long> states = atomList(window, NetWmState);
-        if (states != embeddedStateFrom(states))
+        if (!contains(states, atom(StateSkipTaskbar)) || !contains(states, atom(StateSkipPager)))
             return false;
+        for (AtomId stripped : strippedStates) {
+            if (contains(states, atom(stripped)))
+                return false;
+        }
         unsigned long desktop = 0;
         return cardinal(window, NetWmDesktop, &desktop) && desktop == AllDesktops;
     }

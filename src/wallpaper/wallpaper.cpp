@@ -4,12 +4,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 WallPaper::WallPaper(QScreen *screen)
     : QWidget(nullptr)
-    , m_screen(screen)
 {
+    setScreen(screen);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     // Start on the screen it belongs to, so going full screen picks that one.
@@ -27,8 +28,44 @@ WallPaper::WallPaper(QScreen *screen)
     // one, desktop type or not, so the window covers its screen by geometry
     // and is shown without taking the focus.
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setGeometry(screen ? screen->geometry() : QRect());
+    keepPlace(screen ? screen->geometry() : QRect());
+    setGeometry(m_place);
     show();
+#endif
+}
+
+void WallPaper::followScreen()
+{
+#ifndef Q_OS_WIN
+    // Covering the screen by geometry means following it when it moves: the
+    // rebuild after a burst of screen changes runs at the first one only.
+    if (m_screen) {
+        keepPlace(m_screen->geometry());
+        setGeometry(m_place);
+    }
+#endif
+}
+
+void WallPaper::keepPlace(const QRect &place)
+{
+    m_place = place;
+    m_corrections = 0;
+}
+
+void WallPaper::restorePlace()
+{
+#ifndef Q_OS_WIN
+    // The window manager may move desktop windows when the screen layout
+    // changes under it (it keeps them on "their" monitor by position). Put the
+    // window back where it belongs, a few times at most so that a manager that
+    // insists cannot start a tug of war.
+    if (m_place.isNull() || geometry() == m_place || m_corrections >= MaxPlaceCorrections)
+        return;
+    ++m_corrections;
+    QTimer::singleShot(0, this, [this] {
+        if (!m_place.isNull() && geometry() != m_place)
+            setGeometry(m_place);
+    });
 #endif
 }
 
@@ -74,7 +111,11 @@ bool WallPaper::isWallpaperVisible() const
 
 void WallPaper::setScreen(QScreen *screen)
 {
+    if (m_screen)
+        disconnect(m_screen, &QScreen::geometryChanged, this, &WallPaper::followScreen);
     m_screen = screen;
+    if (m_screen)
+        connect(m_screen, &QScreen::geometryChanged, this, &WallPaper::followScreen);
 }
 
 void WallPaper::fitToScreen()
@@ -86,12 +127,25 @@ void WallPaper::fitToScreen()
     const QRect area = m_screen->availableGeometry();
     if (windowHandle())
         windowHandle()->setScreen(m_screen);
+    keepPlace(area);
     move(area.topLeft());
     resize(area.size());
     if (wasVisible)
         showWallpaper();
     else
         hideWallpaper();
+}
+
+void WallPaper::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    restorePlace();
+}
+
+void WallPaper::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    restorePlace();
 }
 
 void WallPaper::paintEvent(QPaintEvent *)

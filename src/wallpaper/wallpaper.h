@@ -43,8 +43,20 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static constexpr int MaxPlaceCorrections = 3;
+
+    void followScreen();
+    // The area the window was last told to cover, and going back there when
+    // something else moved it.
+    void keepPlace(const QRect &place);
+    void restorePlace();
+
     bool m_ready = false;
     QPointer<QScreen> m_screen;
+    QRect m_place;
+    int m_corrections = 0;
 };

@@ -43,6 +43,8 @@ private slots:
     void settingChanges_data();
     void settingChanges();
     void updateCheckTimer();
+    void migrationShowsTheWallpaperAgain();
+    void exitEntryStartsTheDelayedExit();
     void playerCleanUp_data();
     void playerCleanUp();
     void updaterLaunch();
@@ -108,7 +110,7 @@ void TestMainWindow::trayMenuEntries()
         QCOMPARE(actions.at(i)->data().toString(), keys.at(i));
         QVERIFY2(sameImage(actions.at(i)->icon(), icons.at(i)), qPrintable(icons.at(i)));
     }
-    QVERIFY(!m_window->systemTray()->icon().isNull());
+    QVERIFY(!m_window->systemTray()->icon().pixmap(32, 32).isNull());
     QCOMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Haloscape"));
     QVERIFY(m_window->statisticsTimer().isActive());
     QCOMPARE(m_window->statisticsTimer().interval(), 300000);
@@ -263,6 +265,27 @@ void TestMainWindow::updateCheckTimer()
     QVERIFY(m_window->updateCheckTimer().isActive());
     m_window->onProgramVerUpdateSelReply(true);
     QVERIFY(!m_window->updateCheckTimer().isActive());
+}
+
+void TestMainWindow::migrationShowsTheWallpaperAgain()
+{
+    WallpaperManager *manager = m_window->wallpaperManager();
+    QPointer<WallPaper> before = manager->wallpapers().value(0);
+    manager->setWallpaperVisible(false);
+
+    m_window->onMigrationResource(m_env->path(QStringLiteral("elsewhere")));
+    QVERIFY(before.isNull());
+    QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
+    QVERIFY(manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::exitEntryStartsTheDelayedExit()
+{
+    QVERIFY(!m_window->isExitPending());
+    entry(4)->trigger();
+    QVERIFY(m_window->isExitPending());
+    // Gone before the delay ends, so the test run goes on.
+    m_window.reset();
 }
 
 void TestMainWindow::playerCleanUp_data()

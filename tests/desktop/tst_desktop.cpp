@@ -227,6 +227,7 @@ void DesktopTest::refusals_data()
     QTest::newRow("attach a dock") << true << "dock" << cantAdd;
     QTest::newRow("attach the root window") << true << "root" << cantAdd;
     QTest::newRow("attach twice") << true << "attached" << QByteArray("already added\n\n");
+    QTest::newRow("attach no window") << true << "none" << QByteArray("XGetWindowAttributes failed, XID=00000000\n\n");
     QTest::newRow("detach the worker") << false << "worker" << QByteArray("can't del this window\n\n");
     QTest::newRow("detach a window never attached") << false << "stranger" << QByteArray("already removed\n\n");
     QTest::newRow("detach twice") << false << "removed" << QByteArray("already removed\n\n");
@@ -258,6 +259,8 @@ void DesktopTest::refusals()
         window = XWindows::rootWindow();
     } else if (target == QLatin1String("stranger")) {
         window = xwindow(rect(100, 100, 200, 200));
+    } else if (target == QLatin1String("none")) {
+        window = 0;
     } else if (target == QLatin1String("removed")) {
         QWidget *widget = attachedWallpaper(QRect(100, 100, 200, 200));
         QVERIFY(widget);
@@ -350,6 +353,12 @@ void DesktopTest::wallpaperHideAndShowKeepEmbedding()
     QVERIFY(isEmbedded(id));
     QCOMPARE(rootPosition(id), QPoint(0, 0));
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+    // Showing what is shown and attached keeps it where it is: no round
+    // through the window manager, which would give it a new frame.
+    const Xid frame = XWindows::topLevel(id);
+    manager()->SetWindowShown(id, WorkerWinManger::ShowNormal);
+    QCOMPARE(XWindows::topLevel(id), frame);
+    QVERIFY(isEmbedded(id));
 
     widget->hide();
     manager()->SetWindowShown(id, WorkerWinManger::Hide);

@@ -206,29 +206,35 @@ bool waitManaged(Xid window)
     return waitUntil([&] { return wmState(window) == 1 || wmState(window) == 3; });
 }
 
-int stackIndex(Xid window)
+Xid topLevel(Xid window)
 {
     ErrorTrap trap;
-    Window top = window;
+    Xid top = window;
     for (;;) {
         Window root = 0;
         Window parent = 0;
         Window *children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(dpy(), top, &root, &parent, &children, &count))
-            return -1;
+            return 0;
         if (children)
             XFree(children);
         if (parent == root)
-            break;
+            return top;
         top = parent;
     }
+}
+
+int stackIndex(Xid window)
+{
+    ErrorTrap trap;
+    const Xid top = topLevel(window);
     Window root = 0;
     Window parent = 0;
     Window *children = nullptr;
     unsigned int count = 0;
     int index = -1;
-    if (XQueryTree(dpy(), rootWindow(), &root, &parent, &children, &count) && children) {
+    if (top && XQueryTree(dpy(), rootWindow(), &root, &parent, &children, &count) && children) {
         for (unsigned int i = 0; i < count; ++i) {
             if (children[i] == top)
                 index = static_cast<int>(i);

@@ -47,6 +47,9 @@ bool rootPosition(Xid window, int *x, int *y);
 bool isViewable(Xid window);
 // ICCCM WM_STATE (1 normal, 3 iconic), -1 when unmanaged.
 long wmState(Xid window);
+// The window's ancestor among the root's children: the window manager's
+// frame of a managed window (a new one each time the window is managed).
+Xid topLevel(Xid window);
 // Index of the window's top-level ancestor among the root's children, from
 // the bottom; -1 when it is not there.
 int stackIndex(Xid window);
