@@ -5,6 +5,7 @@
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -38,6 +39,11 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The interface language is applied here once the language table exists.
     applySettingsDefaults();
+
+    // The local catalogue, before any service request: it decides whether
+    // the next resource reply is compared or adopted, and it tells the media
+    // scheme where the wallpaper files are.
+    DataCenter::instance()->loadLocalData();
 
     createTray();
 

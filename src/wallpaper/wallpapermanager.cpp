@@ -3,8 +3,10 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "tool/workerutil.h"
+#include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"
+#include "wallpaper/webwallpaper.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,7 +16,7 @@
 
 WallpaperManager::WallpaperManager(QObject *parent)
     : QObject(parent)
-    , m_factory([](QScreen *screen) { return new WallPaper(screen); })
+    , m_factory([](QScreen *screen) -> WallPaper * { return new WebWallPaper(screen); })
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_voiced = SettingConfig::instance()->value(Settings::IsVoiced);
@@ -24,8 +26,7 @@ WallpaperManager::WallpaperManager(QObject *parent)
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &WallpaperManager::onScreenAdd);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &WallpaperManager::onScreenRemoved);
     connect(&m_timer, &QTimer::timeout, this, &WallpaperManager::onTimeOut);
-    // The data center's page-refresh signal is connected to
-    // onRefreshAllWebWallpaper once the data center exists.
+    connect(DataCenter::instance(), &DataCenter::htmlPageRefresh, this, &WallpaperManager::onRefreshAllWebWallpaper);
 }
 
 WallpaperManager::~WallpaperManager()

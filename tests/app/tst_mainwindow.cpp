@@ -1,4 +1,5 @@
 #include "recordingwallpaper.h"
+#include "enginetest.h"
 #include "testenv.h"
 
 #include "app/mainwindow.h"
@@ -303,6 +304,8 @@ void TestMainWindow::playerCleanUp()
     SettingConfig *config = SettingConfig::instance();
     const QString dist = config->playerDistPath();
     const QString oldDist = config->playerDistPath(QStringLiteral("_old"));
+    // The window of init() installed the player; start from the state of the row.
+    QDir(dist).removeRecursively();
     QVERIFY(QDir().mkpath(oldDist));
     QFile(oldDist + QStringLiteral("/old.html")).open(QIODevice::WriteOnly);
     if (hasDist) {
@@ -403,5 +406,14 @@ void TestMainWindow::programExitsAfterTheDelay()
     QCOMPARE(written.value(QStringLiteral("SETTING/is_user_update")).toString(), QStringLiteral("false"));
 }
 
-QTEST_MAIN(TestMainWindow)
+// The main window starts web wallpapers at once: the engine is prepared
+// before the application object, as the program does.
+int main(int argc, char **argv)
+{
+    prepareEngineForTests();
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

@@ -1,3 +1,4 @@
+#include "enginetest.h"
 #include "testenv.h"
 #include "xscreens.h"
 
@@ -59,5 +60,14 @@ void TestMainWindowScreens::firstStart()
     }
 }
 
-QTEST_MAIN(TestMainWindowScreens)
+// The main window starts web wallpapers at once: the engine is prepared
+// before the application object, as the program does.
+int main(int argc, char **argv)
+{
+    prepareEngineForTests();
+    QApplication app(argc, argv);
+    TestMainWindowScreens test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindowscreens.moc"
