@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>DataCenter</name>
+    <message>
+        <source>更新提示</source>
+        <translation>Update notice</translation>
+    </message>
+    <message>
+        <source>资源已更新。</source>
+        <translation>Wallpapers have been updated.</translation>
+    </message>
+</context>
+<context>
     <name>DlgBubbleTip</name>
     <message>
         <source>更新提示</source>

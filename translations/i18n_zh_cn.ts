@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>DataCenter</name>
+    <message>
+        <source>更新提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>资源已更新。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DlgBubbleTip</name>
     <message>
         <source>更新提示</source>

@@ -5,6 +5,7 @@
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "ui/language.h"
 #include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpapermanager.h"
@@ -37,7 +38,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowOpacity(0);
     setFocusPolicy(Qt::StrongFocus);
 
-    // The interface language is applied here once the language table exists.
+    applyStoredLanguage();
     applySettingsDefaults();
 
     // The local catalogue, before any service request: it decides whether
@@ -149,6 +150,16 @@ void MainWindow::onExit()
     m_exitTimer.start();
 }
 
+void MainWindow::applyStoredLanguage()
+{
+    // A language the user chose wins; otherwise the system's is used.
+    const QString code = SettingConfig::instance()->value(Settings::CurLanguage);
+    if (code.isEmpty())
+        Language::instance()->detectLanguage();
+    else
+        Language::instance()->setLanguage(code);
+}
+
 void MainWindow::onRealExit()
 {
     QCoreApplication::exit(0);
@@ -160,7 +171,8 @@ void MainWindow::onSettingChange(const QVector<int> &changedList)
     for (int change : changedList) {
         switch (change) {
         case LanguageChanged:
-            // Applied through the language table once it exists.
+            Language::instance()->setLanguage(
+                config->getStringValue(Settings::CurLanguage.group, Settings::CurLanguage.name, QStringLiteral("zh")));
             break;
         case ScreenModeChanged:
             if (!m_wallpaperManager)

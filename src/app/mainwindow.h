@@ -76,6 +76,7 @@ protected:
 
 private:
     void cleanUpPlayer();
+    void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
     void applyScreenMode();

@@ -1,5 +1,7 @@
 #include "datacenter.h"
 
+#include "ui/dlgbubbletip.h"
+
 #include "config/settingconfig.h"
 
 #include <QCoreApplication>
@@ -218,9 +220,11 @@ void DataCenter::onResDataUpdateFinish(QJsonDocument jsonDoc, bool bNeedReloadHt
     loadLocalData();
     if (!bNeedReloadHtml)
         return;
-    // BUBBLE TIP: once DlgBubbleTip exists, show it here without a parent and
-    // with Qt::WA_DeleteOnClose, titled tr("更新提示") with the text
-    // tr("资源已更新。") (setTipText), without waiting for it.
+    // Tell the user without waiting for an answer; the tip deletes itself.
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipText(tr("更新提示"), tr("资源已更新。"));
+    tip->show();
     emit htmlPageRefresh();
 }
 

@@ -1,10 +1,11 @@
-#include "recordingwallpaper.h"
 #include "enginetest.h"
+#include "recordingwallpaper.h"
 #include "testenv.h"
 
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
+#include "ui/language.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QAction>
@@ -32,6 +33,7 @@ private slots:
     void cleanup();
 
     void trayMenuEntries();
+    void storedLanguageAppliesAtStart();
     void soundEntryFollowsSupport_data();
     void soundEntryFollowsSupport();
     void wallpaperStartsOnceAtConstruction();
@@ -114,6 +116,22 @@ void TestMainWindow::trayMenuEntries()
     QCOMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Haloscape"));
     QVERIFY(m_window->statisticsTimer().isActive());
     QCOMPARE(m_window->statisticsTimer().interval(), 300000);
+}
+
+void TestMainWindow::storedLanguageAppliesAtStart()
+{
+    m_window.reset();
+    SettingConfig::instance()->setValue(Settings::CurLanguage, QStringLiteral("en-us"));
+    m_window = std::make_unique<MainWindow>();
+    const bool english = Language::instance()->currentLanguage() == QLatin1String("en-us");
+    const QString first = entry(0)->text();
+    const QString exit = entry(4)->text();
+    // Other cases expect the program's own Chinese texts.
+    m_window.reset();
+    Language::instance()->setLanguage(QStringLiteral("zh-cn"));
+    QVERIFY(english);
+    QCOMPARE(first, QStringLiteral("Choose wallpaper"));
+    QCOMPARE(exit, QStringLiteral("Exit"));
 }
 
 void TestMainWindow::soundEntryFollowsSupport_data()

@@ -1,6 +1,11 @@
 #include "config/settingconfig.h"
 #include "testenv.h"
+#include "ui/dlgbubbletip.h"
 #include "update/datacenter.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -203,6 +208,21 @@ private slots:
         QCOMPARE(page.count(), reload ? 1 : 0);
         QCOMPARE(readModel(), DataCenter::serialize(catalogue()));
         QCOMPARE(center->gameVideoPath(QStringLiteral("7")), cache + QStringLiteral("/game/seven.mp4"));
+
+        // A reload also tells the user, in a tip that deletes itself on close.
+        QList<DlgBubbleTip *> tips;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *tip = qobject_cast<DlgBubbleTip *>(widget); tip && tip->isVisible())
+                tips.append(tip);
+        }
+        QCOMPARE(tips.size(), reload ? 1 : 0);
+        if (reload) {
+            QCOMPARE(tips.first()->title(), QStringLiteral("更新提示"));
+            QCOMPARE(tips.first()->text(), QStringLiteral("资源已更新。"));
+            QPointer<DlgBubbleTip> closed = tips.first();
+            QTest::mouseClick(closed->closeButton(), Qt::LeftButton);
+            QTRY_VERIFY(closed.isNull());
+        }
     }
 
     // The sample generator's cache loads as a finished download would.
@@ -248,5 +268,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DataCenterTest)
+QTEST_MAIN(DataCenterTest)
 #include "tst_datacenter.moc"
