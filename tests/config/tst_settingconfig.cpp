@@ -25,7 +25,6 @@ private slots:
     void freshInstallDefaults();
     void valuesSurviveReload();
     void setCacheDirWritesAtOnce();
-    void pathHelpers_data();
     void pathHelpers();
     void pathsFollowCacheDirAtCallTime();
     void resolveLocations_data();
@@ -93,37 +92,35 @@ void TestSettingConfig::setCacheDirWritesAtOnce()
              m_env->path(QStringLiteral("c/haloscapecache")));
 }
 
-void TestSettingConfig::pathHelpers_data()
-{
-    QTest::addColumn<QString>("actual");
-    QTest::addColumn<QString>("expected");
-
-    SettingConfig *config = SettingConfig::instance();
-    config->setCacheDir(QStringLiteral("/c"));
-    QTest::newRow("vesk") << config->veskPath(QStringLiteral("s1")) << "/c/vesk/s1";
-    QTest::newRow("vesk file") << config->veskFilePath(QStringLiteral("s1"), QStringLiteral("a.mp4"))
-                               << "/c/vesk/s1/a.mp4";
-    QTest::newRow("game") << config->gamePath() << "/c/game";
-    // "%3" is filled by the second arg: arg always takes the lowest placeholder left.
-    QTest::newRow("game file") << config->gameFilePath(QStringLiteral("g.mp4")) << "/c/game/g.mp4";
-    QTest::newRow("player") << config->playerPath() << "/c/player";
-    QTest::newRow("player sub") << config->playerPath(QStringLiteral("dist")) << "/c/player/dist";
-    QTest::newRow("dist") << config->playerDistPath() << "/c/player/dist";
-    QTest::newRow("dist old") << config->playerDistPath(QStringLiteral("_old")) << "/c/player/dist_old";
-    QTest::newRow("state") << config->stateConfigPath() << "/c/player/state_config.json";
-    QTest::newRow("state new") << config->stateConfigPath(QStringLiteral("_new")) << "/c/player/state_config_new.json";
-    QTest::newRow("state old") << config->stateConfigPath(QStringLiteral("_old")) << "/c/player/state_config_old.json";
-    QTest::newRow("update") << config->updatePath() << "/c/update";
-    QTest::newRow("update file") << config->updatePath(QStringLiteral("p.7z")) << "/c/update/p.7z";
-    // A name that itself holds a placeholder is taken as it stands.
-    QTest::newRow("percent name") << config->veskFilePath(QStringLiteral("%1"), QStringLiteral("x")) << "/c/vesk/%1/x";
-}
-
 void TestSettingConfig::pathHelpers()
 {
-    QFETCH(QString, actual);
-    QFETCH(QString, expected);
-    QCOMPARE(actual, expected);
+    SettingConfig *config = SettingConfig::instance();
+    config->setCacheDir(QStringLiteral("/c"));
+    const struct
+    {
+        QString actual;
+        const char *expected;
+    } cases[] = {
+        {config->veskPath(QStringLiteral("s1")), "/c/vesk/s1"},
+        {config->veskFilePath(QStringLiteral("s1"), QStringLiteral("a.mp4")), "/c/vesk/s1/a.mp4"},
+        {config->gamePath(), "/c/game"},
+        // "%3" is filled by the second value: arg takes the lowest placeholder left.
+        {config->gameFilePath(QStringLiteral("g.mp4")), "/c/game/g.mp4"},
+        {config->playerPath(), "/c/player"},
+        {config->playerPath(QStringLiteral("dist")), "/c/player/dist"},
+        {config->playerDistPath(), "/c/player/dist"},
+        {config->playerDistPath(QStringLiteral("_old")), "/c/player/dist_old"},
+        {config->stateConfigPath(), "/c/player/state_config.json"},
+        {config->stateConfigPath(QStringLiteral("_new")), "/c/player/state_config_new.json"},
+        {config->stateConfigPath(QStringLiteral("_old")), "/c/player/state_config_old.json"},
+        {config->updatePath(), "/c/update"},
+        {config->updatePath(QStringLiteral("p.7z")), "/c/update/p.7z"},
+        // A name that itself holds a placeholder is taken as it stands.
+        {config->veskFilePath(QStringLiteral("%1"), QStringLiteral("x")), "/c/vesk/%1/x"},
+        {config->gameFilePath(QStringLiteral("%2.mp4")), "/c/game/%2.mp4"},
+    };
+    for (const auto &test : cases)
+        QCOMPARE(test.actual, QString::fromUtf8(test.expected));
 }
 
 void TestSettingConfig::pathsFollowCacheDirAtCallTime()
