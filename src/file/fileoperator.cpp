@@ -1,0 +1,220 @@
+#include "fileoperator.h"
+
+#include "config/settingconfig.h"
+#include "download/md5checkworker.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+namespace {
+
+// The absolute, link-free form of a path that may not exist yet: the deepest
+// existing ancestor is resolved and the rest appended.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QDir(path).absolutePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            break;
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty())
+        resolved = existing;
+    for (const QString &part : qAsConst(missing))
+        resolved += (resolved.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + part;
+    return resolved;
+}
+
+bool isSameOrInside(const QString &path, const QString &root)
+{
+    if (path == root)
+        return true;
+    return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+} // namespace
+
+FileOperator::FileOperator(QObject *parent)
+    : QObject(parent)
+{}
+
+void FileOperator::setCopyDirs(const QString &src, const QString &dst)
+{
+    m_copySrcDir = src;
+    m_copyDstDir = dst;
+}
+
+void FileOperator::setDelDir(const QString &path)
+{
+    m_delDir = path;
+}
+
+void FileOperator::cancel()
+{
+    m_cancelled = true;
+}
+
+void FileOperator::lock()
+{
+    m_mutex.lock();
+}
+
+void FileOperator::unlock()
+{
+    m_mutex.unlock();
+}
+
+qint64 FileOperator::dirSize(const QString &path)
+{
+    qint64 total = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+QString FileOperator::fileMd5(const QString &path)
+{
+    return MD5CheckWorker::fileMd5(path);
+}
+
+bool FileOperator::pathsOverlap(const QString &first, const QString &second)
+{
+    const QString a = resolvedPath(first);
+    const QString b = resolvedPath(second);
+    return isSameOrInside(a, b) || isSameOrInside(b, a);
+}
+
+int FileOperator::countFiles(const QString &path)
+{
+    int count = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
+
+void FileOperator::onCopyDirFiles()
+{
+    m_finishedCount = 0;
+    // Copying a directory into itself (or into one of its own folders) would
+    // recurse into the copies and the deletion that follows would remove
+    // them, so overlapping roots are refused before anything is touched.
+    if (m_copySrcDir.isEmpty() || m_copyDstDir.isEmpty() || pathsOverlap(m_copySrcDir, m_copyDstDir)) {
+        qWarning() << "refusing to copy" << m_copySrcDir << "into" << m_copyDstDir;
+        m_totalCount = 0;
+        emit copyFinish(0);
+        return;
+    }
+    m_totalCount = countFiles(m_copySrcDir);
+    emit copyFinish(copyDir(m_copySrcDir, m_copyDstDir) ? 1 : 0);
+}
+
+void FileOperator::onDelDir()
+{
+    m_finishedCount = 0;
+    // Never delete the directory that holds the copy just made or the cache
+    // now in use.
+    QStringList protectedDirs;
+    if (!m_copyDstDir.isEmpty())
+        protectedDirs << m_copyDstDir;
+    if (SettingConfig *settings = SettingConfig::instance()) {
+        const QString cacheDir = settings->getCacheDir();
+        if (!cacheDir.isEmpty())
+            protectedDirs << cacheDir;
+    }
+    if (!m_delDir.isEmpty()) {
+        const QString target = resolvedPath(m_delDir);
+        for (const QString &dir : qAsConst(protectedDirs)) {
+            if (isSameOrInside(resolvedPath(dir), target)) {
+                qWarning() << "refusing to delete" << m_delDir << "which holds" << dir;
+                m_totalCount = 0;
+                emit delFinish(0);
+                return;
+            }
+        }
+    }
+    m_totalCount = m_delDir.isEmpty() ? 0 : countFiles(m_delDir);
+    emit delFinish(removeDir(m_delDir) ? 1 : 0);
+}
+
+bool FileOperator::copyDir(const QString &src, const QString &dst)
+{
+    if (m_cancelled)
+        return false;
+    const QDir srcDir(src);
+    QDir dstDir(dst);
+    if (!dstDir.exists() && !QDir().mkdir(dst))
+        return false;
+
+    const QStringList subDirs = srcDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : subDirs) {
+        if (!copyDir(src + QLatin1Char('/') + name, dst + QLatin1Char('/') + name))
+            return false;
+    }
+
+    const QStringList files = srcDir.entryList(QDir::Files);
+    for (const QString &name : files) {
+        if (m_cancelled)
+            return false;
+        QMutexLocker locker(&m_mutex);
+        const QString source = src + QLatin1Char('/') + name;
+        const QString target = dst + QLatin1Char('/') + name;
+        bool identical = false;
+        if (QFileInfo::exists(target)) {
+            if (QFileInfo(target).size() == QFileInfo(source).size()) {
+                const QString sourceMd5 = fileMd5(source);
+                identical = !sourceMd5.isEmpty() && sourceMd5 == fileMd5(target);
+            }
+            if (!identical && !QFile::remove(target))
+                return false;
+        }
+        if (!identical && !QFile::copy(source, target))
+            return false;
+        ++m_finishedCount;
+        emit copyProgress(m_finishedCount, m_totalCount);
+    }
+    return true;
+}
+
+bool FileOperator::removeDir(const QString &path)
+{
+    if (m_cancelled)
+        return false;
+    QDir dir(path);
+    if (path.isEmpty() || !dir.exists())
+        return true;
+
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (m_cancelled)
+            return false;
+        // A link to a directory is removed as a link; following it would
+        // delete content that lives outside this tree.
+        if (entry.isDir() && !entry.isSymLink()) {
+            if (!removeDir(entry.absoluteFilePath()))
+                return false;
+            continue;
+        }
+        QMutexLocker locker(&m_mutex);
+        if (!dir.remove(entry.fileName()))
+            return false;
+        ++m_finishedCount;
+        emit delProgress(m_finishedCount, m_totalCount);
+    }
+    dir.rmpath(dir.absolutePath());
+    return true;
+}
