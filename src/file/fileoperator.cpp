@@ -171,6 +171,9 @@ bool FileOperator::copyDir(const QString &src, const QString &dst)
         if (m_cancelled)
             return false;
         QMutexLocker locker(&m_mutex);
+        // The owner may have paused on the mutex and cancelled meanwhile.
+        if (m_cancelled)
+            return false;
         const QString source = src + QLatin1Char('/') + name;
         const QString target = dst + QLatin1Char('/') + name;
         bool identical = false;
@@ -210,6 +213,8 @@ bool FileOperator::removeDir(const QString &path)
             continue;
         }
         QMutexLocker locker(&m_mutex);
+        if (m_cancelled)
+            return false;
         if (!dir.remove(entry.fileName()))
             return false;
         ++m_finishedCount;
