@@ -5,8 +5,7 @@
 
 TaskModel::TaskModel(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 TaskModel &TaskModel::operator=(const TaskModel &other)
 {
