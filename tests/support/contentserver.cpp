@@ -1,0 +1,99 @@
+#include "contentserver.h"
+
+#include "testenv.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
+
+namespace {
+constexpr int StartTimeoutMs = 15000;
+constexpr int ControlTimeoutMs = 10000;
+} // namespace
+
+ContentServer::ContentServer(const QString &rootDir)
+    : m_root(rootDir)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(binDir() + QStringLiteral("/haloscape-contentd"),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), rootDir,
+                     QStringLiteral("--exit-with-parent")});
+    if (!m_process.waitForStarted(StartTimeoutMs)) {
+        qWarning("ContentServer: cannot start haloscape-contentd: %s", qPrintable(m_process.errorString()));
+        return;
+    }
+    while (!m_process.canReadLine() && m_process.state() == QProcess::Running)
+        m_process.waitForReadyRead(StartTimeoutMs);
+    bool ok = false;
+    const quint16 port = m_process.readLine().trimmed().toUShort(&ok);
+    if (ok)
+        m_port = port;
+    else
+        qWarning("ContentServer: haloscape-contentd did not report its port");
+}
+
+ContentServer::~ContentServer()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+QString ContentServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2%3")
+        .arg(m_port)
+        .arg(path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"), path);
+}
+
+bool ContentServer::setFault(const QString &path, const QJsonObject &fault)
+{
+    QJsonObject body = fault;
+    body.insert(QStringLiteral("path"), path);
+    const Reply reply = control("POST", "/_control/faults", QJsonDocument(body).toJson(QJsonDocument::Compact));
+    if (reply.status != 200)
+        qWarning("ContentServer::setFault: %d %s", reply.status, reply.body.constData());
+    return reply.status == 200;
+}
+
+bool ContentServer::clearFaults()
+{
+    return control("DELETE", "/_control/faults").status == 200;
+}
+
+QJsonArray ContentServer::requests()
+{
+    return QJsonDocument::fromJson(control("GET", "/_control/requests").body).array();
+}
+
+bool ContentServer::clearRequests()
+{
+    return control("DELETE", "/_control/requests").status == 200;
+}
+
+// A blocking one-shot HTTP/1.0 exchange on a socket of its own.
+ContentServer::Reply ContentServer::control(const QByteArray &method, const QByteArray &path, const QByteArray &body)
+{
+    Reply reply;
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+    if (!socket.waitForConnected(ControlTimeoutMs))
+        return reply;
+    socket.write(method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                 "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
+                 body);
+    QByteArray raw;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(ControlTimeoutMs))
+        raw += socket.readAll();
+    raw += socket.readAll();
+    const int headerEnd = raw.indexOf("\r\n\r\n");
+    const QList<QByteArray> statusLine = raw.left(raw.indexOf("\r\n")).split(' ');
+    if (headerEnd < 0 || statusLine.size() < 2)
+        return reply;
+    reply.status = statusLine.at(1).toInt();
+    reply.body = raw.mid(headerEnd + 4);
+    return reply;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+// Just enough JSON for the control endpoints: writing escaped strings and
+// reading one flat object of strings, numbers and booleans.
+namespace json {
+
+// The text as a quoted JSON string. Bytes that are not valid UTF-8 are
+// replaced by U+FFFD so the output always parses.
+std::string quote(const std::string &text);
+
+// A flat object: every value is kept as text (numbers and booleans as
+// written, strings unescaped). Nested objects or arrays make it fail.
+using FlatObject = std::map<std::string, std::string>;
+std::optional<FlatObject> parseFlatObject(const std::string &text);
+
+bool isValidUtf8(const std::string &text);
+std::string base64(const std::string &data);
+
+} // namespace json
