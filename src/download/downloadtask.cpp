@@ -132,7 +132,9 @@ void DownloadTask::stopReply(bool abort)
     QNetworkReply *reply = m_getReply;
     m_getReply = nullptr;
     disconnect(reply, nullptr, this, nullptr);
-    if (abort) {
+    // A reply that already carries an error (an HTTP failure status) is
+    // torn down by its deletion; aborting it would raise a second error.
+    if (abort && reply->isRunning() && reply->error() == QNetworkReply::NoError) {
         reply->abort();
         reply->close();
     }
@@ -363,6 +365,17 @@ void DownloadTask::onDownloadFinished()
         if (!m_file)
             return;
         m_idle = true;
+    }
+    // A connection closed early can still end without an error; an answer
+    // shorter than it announced is a broken transfer, not a finished file.
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced > 0 && m_bytesWritten < announced) {
+        qDebug().noquote() << QStringLiteral("Download failed:\n%1.")
+                                  .arg(
+                                      QStringLiteral("short answer: %1 of %2 bytes").arg(m_bytesWritten).arg(announced))
+                           << " time:" << QDateTime::currentDateTime().toString(Qt::ISODate);
+        retryOrReport(QNetworkReply::RemoteHostClosedError, tr("网络状况异常"));
+        return;
     }
     stopReply(true);
     if (!m_file || !m_file->flush()) {
