@@ -3,12 +3,20 @@
 #include "config/settingconfig.h"
 #include "download/md5checkworker.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+
+#include <memory>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -39,6 +47,46 @@ bool isSameOrInside(const QString &path, const QString &root)
     if (path == root)
         return true;
     return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+}
+
+constexpr qint64 kCopyBlockSize = 1024 * 1024;
+
+// Copies the bytes between two open files: in the kernel where it can
+// (no trip through user memory, and a reflink on file systems that share
+// blocks), else in large blocks.
+bool copyContent(QFile &in, QFile &out)
+{
+#ifdef Q_OS_LINUX
+    bool kernelCopy = true;
+    for (;;) {
+        const ssize_t copied = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 1 << 30, 0);
+        if (copied == 0)
+            return true;
+        if (copied < 0) {
+            if (errno == EINTR)
+                continue;
+            // Not supported between these files: copy by hand from where the
+            // kernel stopped (it moved both offsets).
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+                kernelCopy = false;
+                break;
+            }
+            return false;
+        }
+    }
+    if (!kernelCopy && (!in.seek(::lseek(in.handle(), 0, SEEK_CUR)) || !out.seek(::lseek(out.handle(), 0, SEEK_CUR))))
+        return false;
+#endif
+    const auto block = std::make_unique<char[]>(kCopyBlockSize);
+    for (;;) {
+        const qint64 length = in.read(block.get(), kCopyBlockSize);
+        if (length < 0)
+            return false;
+        if (length == 0)
+            return true;
+        if (out.write(block.get(), length) != length)
+            return false;
+    }
 }
 
 } // namespace
@@ -185,12 +233,30 @@ bool FileOperator::copyDir(const QString &src, const QString &dst)
             if (!identical && !QFile::remove(target))
                 return false;
         }
-        if (!identical && !QFile::copy(source, target))
+        if (!identical && !copyFile(source, target))
             return false;
         ++m_finishedCount;
         emit copyProgress(m_finishedCount, m_totalCount);
     }
     return true;
+}
+
+bool FileOperator::copyFile(const QString &source, const QString &target)
+{
+    QFile in(source);
+    QFile out(target);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        return false;
+    if (!copyContent(in, out)) {
+        out.close();
+        out.remove();
+        return false;
+    }
+    // Kept as cp -a keeps them: the content did not change.
+    out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
+    out.close();
+    return out.error() == QFileDevice::NoError && QFile::setPermissions(target, in.permissions());
 }
 
 bool FileOperator::removeDir(const QString &path)

@@ -47,6 +47,7 @@ private:
     bool copyDir(const QString &src, const QString &dst);
     bool removeDir(const QString &path);
     static int countFiles(const QString &path);
+    static bool copyFile(const QString &source, const QString &target);
 
     QString m_delDir;
     QString m_copySrcDir;
