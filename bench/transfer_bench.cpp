@@ -268,6 +268,13 @@ int main(int argc, char **argv)
             reps = std::max(1, args.at(i + 1).toInt());
     }
     constexpr int parallelCount = 8;
+    // Diagnosis: time one engine download alone.
+    if (args.size() == 4 && args.at(1) == QLatin1String("--fetch")) {
+        const EngineRun run = runEngine({args.at(2)}, args.at(3));
+        out() << "fetch " << (run.error.isEmpty() ? QStringLiteral("done") : run.error) << " in " << run.seconds
+              << " s\n";
+        return run.error.isEmpty() ? 0 : 1;
+    }
     // Diagnosis: time the cache copy alone between two given folders.
     if (args.size() == 4 && args.at(1) == QLatin1String("--copy")) {
         FileOperator op;

@@ -27,7 +27,12 @@ public:
     static constexpr int MaxAttempts = 5;
     // Redirections the size request follows before it gives up.
     static constexpr int MaxRedirects = 10;
-    static constexpr qint64 ReadBufferSize = 51200;
+    // What a reply may hold before the task reads it. Each refill costs a
+    // round trip between Qt's network thread and this one, so a small
+    // buffer caps the speed (50 KiB gave half of curl's rate on loopback);
+    // 256 KiB per task still keeps memory flat. While disk writes are slow
+    // the buffer drops to 1 KiB, so the disk throttles the network.
+    static constexpr qint64 ReadBufferSize = 256 * 1024;
     static constexpr qint64 SlowReadBufferSize = 1024;
 
     explicit DownloadTask(QObject *parent = nullptr);
