@@ -125,6 +125,10 @@ void DownloadTask::start(bool force)
 void DownloadTask::stopReply(bool abort)
 {
     m_idle = true;
+    // What was received is on disk while the task rests, so its size (the
+    // resume offset and the group progress) is the real one.
+    if (m_file)
+        m_file->flush();
     disconnect(&m_stallTimer, &QTimer::timeout, this, &DownloadTask::onTimeOut);
     m_stallTimer.stop();
     if (!m_getReply)
