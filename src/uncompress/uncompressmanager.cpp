@@ -48,6 +48,31 @@ QString containedPath(const QString &path)
     return kept.join(QLatin1Char('/'));
 }
 
+// A relative link target that the system resolves inside the output
+// directory: leading ".." steps no more than the link's depth, and no ".."
+// after a name (a name may itself be a link, and ".." after it would climb
+// from wherever that one points).
+bool linkStaysInside(const QString &linkPath, const QString &target)
+{
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) ||
+        (target.size() >= 2 && target.at(1) == QLatin1Char(':')))
+        return false;
+    const int depth = linkPath.count(QLatin1Char('/'));
+    int climbs = 0;
+    bool named = false;
+    for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (named || ++climbs > depth)
+                return false;
+        } else {
+            named = true;
+        }
+    }
+    return true;
+}
+
 bool isInside(const QString &path, const QString &root)
 {
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
@@ -221,6 +246,10 @@ UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, ar
     emit unzipingFile(path);
 
     const QString relative = containedPath(path);
+    if (relative.isEmpty() && containedPath(path + QStringLiteral("/x")) == QLatin1String("x")) {
+        // "." or "./": the output directory itself, which exists.
+        return ItemResult::Done;
+    }
     if (relative.isEmpty()) {
         qWarning() << "refusing archive item outside the output directory:" << path;
         reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, path);
@@ -253,9 +282,8 @@ UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, ar
         target.replace(QLatin1Char('\\'), QLatin1Char('/'));
         // A hard link names another item of the archive; a symbolic link is
         // resolved from the link's own directory.
-        const QString within =
-            hardlink ? containedPath(target) : containedPath(QFileInfo(relative).path() + QLatin1Char('/') + target);
-        if (target.isEmpty() || within.isEmpty() || target.startsWith(QLatin1Char('/'))) {
+        const QString within = hardlink ? containedPath(target) : QString();
+        if (hardlink ? within.isEmpty() : !linkStaysInside(relative, target)) {
             qWarning() << "refusing link that leaves the output directory:" << path << "->" << target;
             reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
             return ItemResult::Abort;

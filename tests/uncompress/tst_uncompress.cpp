@@ -21,6 +21,7 @@ struct RunResult
 {
     Errors errors;
     QStringList announced;
+    QList<QPair<qint64, qint64>> progress;
     int finished = 0;
     bool ended = false;
 };
@@ -58,6 +59,7 @@ private slots:
     void reportsPasswordArchives();
     void refusesItemsLeavingOutputDir_data();
     void refusesItemsLeavingOutputDir();
+    void keepsLinksThatStayInside();
     void announcesBackslashPathsWithSlashes();
     void replacesReadOnlyFile();
     void succeedsAfterFailedRun();
@@ -85,6 +87,9 @@ RunResult UncompressTest::extract(const QString &archive, const QString &outputD
     connect(manager, &UncompressManager::unzipingFile, &context,
             [&](const QString &path) { result.announced << path; });
     connect(manager, &UncompressManager::unzipFinished, &context, [&] { ++result.finished; });
+    connect(manager, &UncompressManager::unzipProgress, &context, [&](qint64 done, qint64 total) {
+        result.progress.append({done, total});
+    });
     // Emitted after run() returned, so every queued signal of the run is in.
     connect(manager, &QThread::finished, &context, [&] {
         result.ended = true;
@@ -172,6 +177,33 @@ void UncompressTest::extractsEachFormat()
         QVERIFY2(result.announced.contains(it.key()), qPrintable(result.announced.join(QLatin1Char(','))));
         QCOMPARE(readAll(outputDir + QLatin1Char('/') + it.key()), it.value());
     }
+    // Progress moves forward through the archive file and stays within it.
+    QVERIFY(!result.progress.isEmpty());
+    qint64 previous = 0;
+    for (const auto &[done, total] : qAsConst(result.progress)) {
+        QCOMPARE(total, QFileInfo(archive).size());
+        QVERIFY(done >= previous && done <= total);
+        previous = done;
+    }
+    QVERIFY(previous > 0);
+}
+
+void UncompressTest::keepsLinksThatStayInside()
+{
+    const QString archive =
+        fixture(QStringLiteral("links.zip"), ArchiveWriter::zip({{"./", ""},
+                                                                 {"data/a.txt", "alpha"},
+                                                                 {"data/same.txt", "a.txt", true},
+                                                                 {"data/deeper/up.txt", "../a.txt", true}}));
+    QTemporaryDir out;
+
+    const RunResult result = extract(archive, out.path());
+
+    QCOMPARE(result.errors, Errors());
+    QCOMPARE(result.finished, 1);
+    QCOMPARE(QFileInfo(out.filePath(QStringLiteral("data/same.txt"))).symLinkTarget(),
+             out.filePath(QStringLiteral("data/a.txt")));
+    QCOMPARE(readAll(out.filePath(QStringLiteral("data/deeper/up.txt"))), QByteArray("alpha"));
 }
 
 void UncompressTest::refusesUnusableArchive_data()
@@ -309,6 +341,9 @@ void UncompressTest::refusesItemsLeavingOutputDir_data()
     QTest::newRow("link to the outside, then through it")
         << QList<ArchiveItem>{{"link", "../outside", true}, {"link/evil.txt", evil}} << false;
     QTest::newRow("absolute link") << QList<ArchiveItem>{{"link", "@OUTSIDE@", true}, {"link/evil.txt", evil}} << false;
+    // "here" is the output folder itself; climbing from it leaves.
+    QTest::newRow("climbing after a link")
+        << QList<ArchiveItem>{{"here", ".", true}, {"link", "here/../outside", true}, {"link/evil.txt", evil}} << false;
     QTest::newRow("through a link already there") << QList<ArchiveItem>{{"linked/evil.txt", evil}} << true;
 }
 
