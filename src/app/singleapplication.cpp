@@ -1,5 +1,6 @@
 #include "singleapplication.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalServer>
@@ -56,7 +57,14 @@ SingleApplication::~SingleApplication()
 
 QString SingleApplication::instanceKey()
 {
-    return QStringLiteral("haloscape-instance-%1").arg(userId());
+    QString key = QStringLiteral("haloscape-instance-%1").arg(userId());
+    // A separate configuration folder (tests, a second portable copy under
+    // HALOSCAPE_CONFIG_DIR) is a separate installation with its own instance.
+    const QByteArray configOverride = qgetenv("HALOSCAPE_CONFIG_DIR");
+    if (!configOverride.isEmpty())
+        key += QLatin1Char('-') +
+               QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
+    return key;
 }
 
 bool SingleApplication::isRunning() const

@@ -30,7 +30,8 @@ public:
     QWidget *activationWindow() const;
 
     // Names the lock and the socket after the user, so two users of one
-    // machine each get their own instance.
+    // machine each get their own instance (and after HALOSCAPE_CONFIG_DIR
+    // when that is set).
     static QString instanceKey();
 
 public slots:

@@ -37,6 +37,9 @@ int run(int argc, char **argv)
     setIdentity();
     EngineBootstrap::prepareBeforeApplication();
 
+    // A logout's SIGTERM that comes during start-up waits for the event loop.
+    UnixSignalWatcher::installHandlers();
+
     int exitCode = 0;
     {
         SingleApplication app(argc, argv, true);
@@ -49,17 +52,22 @@ int run(int argc, char **argv)
         loadStyleSheet();
         setIdentity();
 
-        auto mainWindow = std::make_unique<MainWindow>();
+        std::unique_ptr<MainWindow> mainWindow;
+        UnixSignalWatcher signalWatcher;
+        QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, &app, [&mainWindow] {
+            if (mainWindow)
+                mainWindow->onExit();
+            else
+                QCoreApplication::quit();
+        });
+
+        mainWindow = std::make_unique<MainWindow>();
         // Show once so the window has its native handle, then keep it hidden.
         mainWindow->resize(0, 0);
         mainWindow->show();
         mainWindow->setVisible(false);
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
-
-        UnixSignalWatcher signalWatcher;
-        QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, mainWindow.get(),
-                         &MainWindow::onExit);
 
         // The launch report is sent here, once per start.
 

@@ -19,14 +19,13 @@ void forwardSignal(int signalNumber)
 }
 } // namespace
 
-UnixSignalWatcher::UnixSignalWatcher(QObject *parent)
-    : QObject(parent)
+void UnixSignalWatcher::installHandlers()
 {
-    if (s_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0)
+    if (s_signalPipe[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalPipe) != 0)
         return;
     ::fcntl(s_signalPipe[0], F_SETFL, O_NONBLOCK);
-    m_notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignal);
 
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
@@ -34,6 +33,16 @@ UnixSignalWatcher::UnixSignalWatcher(QObject *parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+UnixSignalWatcher::UnixSignalWatcher(QObject *parent)
+    : QObject(parent)
+{
+    installHandlers();
+    if (s_signalPipe[1] < 0)
+        return;
+    m_notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readSignal);
 }
 
 UnixSignalWatcher::~UnixSignalWatcher()
@@ -55,6 +64,10 @@ UnixSignalWatcher::UnixSignalWatcher(QObject *parent)
 }
 
 UnixSignalWatcher::~UnixSignalWatcher() = default;
+
+void UnixSignalWatcher::installHandlers()
+{
+}
 
 void UnixSignalWatcher::readSignal()
 {

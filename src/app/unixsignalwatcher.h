@@ -11,6 +11,10 @@ class UnixSignalWatcher final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UnixSignalWatcher)
 public:
+    // Catches the signals from now on; what arrives before a watcher exists
+    // waits in a pipe. Call as early as possible.
+    static void installHandlers();
+
     explicit UnixSignalWatcher(QObject *parent = nullptr);
     ~UnixSignalWatcher() override;
 

@@ -183,16 +183,17 @@ void SettingConfig::setCurRes(int type, const QString &id)
     setValue(Settings::CurSelResId, id);
 }
 
-// The templates are filled with QString::arg, which always replaces the
-// lowest-numbered placeholder left: "%1/game/%3" gives <cache>/game/<name>.
+// The templates are filled with QString::arg, which replaces the lowest-numbered
+// placeholders left: "%1/game/%3" gives <cache>/game/<name>. The multi-argument
+// form fills them in one pass, so a "%1" inside a name is kept as it stands.
 QString SettingConfig::veskPath(const QString &name)
 {
-    return QStringLiteral("%1/vesk/%2").arg(getCacheDir()).arg(name);
+    return QStringLiteral("%1/vesk/%2").arg(getCacheDir(), name);
 }
 
 QString SettingConfig::veskFilePath(const QString &dir, const QString &name)
 {
-    return QStringLiteral("%1/vesk/%2/%3").arg(getCacheDir()).arg(dir).arg(name);
+    return QStringLiteral("%1/vesk/%2/%3").arg(getCacheDir(), dir, name);
 }
 
 QString SettingConfig::gamePath()
@@ -202,7 +203,7 @@ QString SettingConfig::gamePath()
 
 QString SettingConfig::gameFilePath(const QString &name)
 {
-    return QStringLiteral("%1/game/%3").arg(getCacheDir()).arg(name);
+    return QStringLiteral("%1/game/%3").arg(getCacheDir(), name);
 }
 
 QString SettingConfig::playerPath(const QString &sub)
@@ -220,7 +221,7 @@ QString SettingConfig::playerDistPath(const QString &suffix)
 
 QString SettingConfig::stateConfigPath(const QString &suffix)
 {
-    return QStringLiteral("%1/player/state_config%2.json").arg(getCacheDir()).arg(suffix);
+    return QStringLiteral("%1/player/state_config%2.json").arg(getCacheDir(), suffix);
 }
 
 QString SettingConfig::updatePath(const QString &name)
@@ -228,7 +229,7 @@ QString SettingConfig::updatePath(const QString &name)
     const QString dir = QStringLiteral("%1/update").arg(getCacheDir());
     if (name.isEmpty())
         return dir;
-    return QStringLiteral("%1/%2").arg(dir).arg(name);
+    return QStringLiteral("%1/%2").arg(dir, name);
 }
 
 void SettingConfig::sync()

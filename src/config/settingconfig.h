@@ -89,8 +89,9 @@ public:
         QString configDir;
         QString cacheDir;
     };
-    static Locations resolveLocations(const QString &overrideDir, const QString &executableDir, bool executableDirWritable,
-                                      const QString &userConfigDir, const QString &userCacheDir);
+    static Locations resolveLocations(const QString &overrideDir, const QString &executableDir,
+                                      bool executableDirWritable, const QString &userConfigDir,
+                                      const QString &userCacheDir);
     // A user-chosen cache location always ends in a folder named haloscapecache.
     static QString normalizedCacheRoot(const QString &chosenPath);
     // The folder of the running executable; usable before QCoreApplication exists.

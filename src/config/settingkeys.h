@@ -46,11 +46,13 @@ inline const SettingKey<QString> ReleaseUrl{Service, "release_url",
                                             QStringLiteral("http://api.brenlo.com/mock/956/api/getLatestRelease")};
 inline const SettingKey<QString> ResourceUrl{Service, "resource_url",
                                              QStringLiteral("https://api.brenlo.com/cls/backyard/api/getResource")};
-inline const SettingKey<QString> LogUrl{Service, "log_url", QStringLiteral("http://log.brenlo.com/haloscape/dataUpload")};
+inline const SettingKey<QString> LogUrl{Service, "log_url",
+                                        QStringLiteral("http://log.brenlo.com/haloscape/dataUpload")};
 inline const SettingKey<QString> OssEndpoint{Service, "oss_endpoint", QStringLiteral("https://oss.brenlo.com")};
 inline const SettingKey<QString> OssBucket{Service, "oss_bucket", QStringLiteral("crashdump")};
 // Secrets: read through SettingConfig, never written to a log.
-inline const SettingKey<QString> OssAccessKeyId{Service, "oss_access_key_id", QStringLiteral("VCVR1LsJmPvQjRfGtBoRk5Qx")};
+inline const SettingKey<QString> OssAccessKeyId{Service, "oss_access_key_id",
+                                                QStringLiteral("VCVR1LsJmPvQjRfGtBoRk5Qx")};
 inline const SettingKey<QString> OssAccessKeySecret{Service, "oss_access_key_secret",
                                                     QStringLiteral("Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx")};
 inline const SettingKey<QString> ReportSignKey{Service, "report_sign_key", QStringLiteral("zentra2019qx7w")};

@@ -48,21 +48,25 @@ void HttpRequestApi::setTimeoutInterval(int msec)
 void HttpRequestApi::serviceRequestFinished(QNetworkReply *reply)
 {
     timer.stop();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError) {
-        const QByteArray body = reply->readAll();
-        if (callback)
-            callback(true, body, QString(), status);
-    } else if (callback) {
-        callback(true, QByteArray(), reply->errorString(), status);
-    }
     reply->deleteLater();
+    if (!callback)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The callback runs from a copy: it may well send the next request
+    // (a retry), which replaces `callback` while it is still running.
+    const RequestCallback current = callback;
+    if (reply->error() == QNetworkReply::NoError)
+        current(true, reply->readAll(), QString(), status);
+    else
+        current(true, QByteArray(), reply->errorString(), status);
 }
 
 void HttpRequestApi::onTimeout()
 {
     // The request itself is not aborted: a late reply still goes to whichever
     // callback is current when it arrives.
-    if (callback)
-        callback(true, QByteArray(), QStringLiteral("请求超时"), TimeoutStatus);
+    if (!callback)
+        return;
+    const RequestCallback current = callback;
+    current(true, QByteArray(), QStringLiteral("请求超时"), TimeoutStatus);
 }

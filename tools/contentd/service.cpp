@@ -135,20 +135,16 @@ bool Service::applyHeaderFaults(const httplib::Request &req, httplib::Response &
     if (faults.delayMs > 0 && !wait(connectionSocket(req), faults.delayMs)) {
         // The client is gone or the service stops: nothing will be read.
         res.status = 503;
+        res.set_header("Connection", "close");
+        return true;
+    }
+    const std::string redirectTarget =
+        faults.redirect > 0 ? nextRedirectTarget(req, faults.redirect - 1) : faults.redirectTo;
+    if (!redirectTarget.empty()) {
+        res.set_redirect(absoluteUrl(req, redirectTarget), 302);
         res.set_content("redirect\n", "text/plain");
         // Qt following a redirect on a kept-alive connection may send the
         // next request twice; a fresh connection per hop keeps logs exact.
-        res.set_header("Connection", "close");
-        return true;
-    }
-    if (faults.redirect > 0) {
-        res.set_redirect(absoluteUrl(req, nextRedirectTarget(req, faults.redirect - 1)), 302);
-        res.set_header("Connection", "close");
-        return true;
-    }
-    if (!faults.redirectTo.empty()) {
-        res.set_redirect(absoluteUrl(req, faults.redirectTo), 302);
-        res.set_content("redirect\n", "text/plain");
         res.set_header("Connection", "close");
         return true;
     }

@@ -1,0 +1,147 @@
+#include "app/singleapplication.h"
+#include "testenv.h"
+
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+// Starts the real program with its own configuration folder, as a user would.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void secondInstanceExitsWithMinusOne();
+    void killedInstanceDoesNotBlockNextStart();
+    void terminationSignalsExitCleanly_data();
+    void terminationSignalsExitCleanly();
+
+private:
+    std::unique_ptr<QProcess> startProgram();
+    // True once the running instance accepts connections on its socket.
+    bool waitUntilListening(int timeoutMs = 60000);
+
+    std::unique_ptr<TestEnv> m_env;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestStartup::init()
+{
+    m_env = std::make_unique<TestEnv>();
+}
+
+void TestStartup::cleanup()
+{
+    for (auto &process : m_processes) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+    m_processes.clear();
+    m_env.reset();
+}
+
+std::unique_ptr<QProcess> TestStartup::startProgram()
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    return process;
+}
+
+bool TestStartup::waitUntilListening(int timeoutMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        QLocalSocket probe;
+        probe.connectToServer(SingleApplication::instanceKey());
+        if (probe.waitForConnected(200))
+            return true;
+        QTest::qWait(100);
+    }
+    return false;
+}
+
+void TestStartup::secondInstanceExitsWithMinusOne()
+{
+    auto first = startProgram();
+    QVERIFY(first->waitForStarted());
+    QVERIFY(waitUntilListening());
+
+    auto second = startProgram();
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 255);
+
+    // The first one is left as it was.
+    QTest::qWait(300);
+    QCOMPARE(first->state(), QProcess::Running);
+    m_processes.push_back(std::move(first));
+}
+
+void TestStartup::killedInstanceDoesNotBlockNextStart()
+{
+    auto first = startProgram();
+    QVERIFY(first->waitForStarted());
+    QVERIFY(waitUntilListening());
+    first->kill();
+    QVERIFY(first->waitForFinished(10000));
+
+    auto next = startProgram();
+    QVERIFY(next->waitForStarted());
+    QVERIFY(waitUntilListening());
+    QTest::qWait(300);
+    QCOMPARE(next->state(), QProcess::Running);
+
+    // And it is now the instance the others defer to.
+    auto third = startProgram();
+    QVERIFY(third->waitForFinished(30000));
+    QCOMPARE(third->exitCode(), 255);
+    m_processes.push_back(std::move(next));
+}
+
+void TestStartup::terminationSignalsExitCleanly_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestStartup::terminationSignalsExitCleanly()
+{
+    QFETCH(int, signalNumber);
+    auto program = startProgram();
+    QVERIFY(program->waitForStarted());
+    QVERIFY(waitUntilListening());
+
+    ::kill(pid_t(program->processId()), signalNumber);
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+
+    // Settings written during the run reached the file on the way out.
+    QSettings written(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
+    QVERIFY(written.value(QStringLiteral("SETTING/cache_dir")).toString().endsWith(QStringLiteral("haloscapecache")));
+    QCOMPARE(written.value(QStringLiteral("SETTING/is_user_update")).toBool(), false);
+
+    // The instance is gone with it: a new start becomes the instance.
+    auto next = startProgram();
+    QVERIFY(next->waitForStarted());
+    QVERIFY(waitUntilListening());
+    m_processes.push_back(std::move(next));
+}
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
