@@ -5,7 +5,8 @@
 
 TaskModel::TaskModel(QObject *parent)
     : QObject(parent)
-{}
+{
+}
 
 TaskModel &TaskModel::operator=(const TaskModel &other)
 {
