@@ -89,7 +89,9 @@ void DownloadTask::start(bool force)
     m_idle = false;
 
     const QString savePath = m_model->savePath();
+    // A task that failed before its request went out may be started again.
     if (!QDir(savePath).exists() && !QDir().mkpath(savePath)) {
+        m_idle = true;
         reportError(ErrorDefine::SETUP_CREATE_FOLDER_ERROR, tr("创建目录失败"));
         return;
     }
@@ -97,6 +99,7 @@ void DownloadTask::start(bool force)
         auto file = std::make_unique<QFile>(partialPath());
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
             qDebug() << "cannot open" << file->fileName() << file->errorString();
+            m_idle = true;
             reportError(ErrorDefine::DOWNLOAD_OPEN_FILE_ERROR, tr("文件打开失败"));
             return;
         }

@@ -36,7 +36,8 @@ struct TaskSpies
         , downloadFinish(task, &DownloadTask::downloadFinish)
         , checkMD5Finish(task, &DownloadTask::checkMD5Finish)
         , readyRead(task, &DownloadTask::readyRead)
-    {}
+    {
+    }
     bool ended() const { return finish.size() + error.size() > 0; }
     int errorCode() const { return error.isEmpty() ? 0 : error.first().at(0).toInt(); }
     QString errorMessage() const { return error.isEmpty() ? QString() : error.first().at(1).toString(); }
@@ -509,6 +510,10 @@ void DownloadTest::reportsWriteFailures_data()
     QTest::newRow("folder cannot be made")
         << QStringLiteral("underfile") << qint64(100) << int(ErrorDefine::SETUP_CREATE_FOLDER_ERROR)
         << QStringLiteral("创建目录失败");
+    // Fails for root too: the partial file's name is taken by a folder.
+    QTest::newRow("partial file cannot be opened")
+        << QStringLiteral("folder") << qint64(100) << int(ErrorDefine::DOWNLOAD_OPEN_FILE_ERROR)
+        << QStringLiteral("文件打开失败");
     QTest::newRow("read-only folder") << QStringLiteral("readonly") << qint64(100)
                                       << int(ErrorDefine::DOWNLOAD_OPEN_FILE_ERROR) << QStringLiteral("文件打开失败");
 }
@@ -529,6 +534,8 @@ void DownloadTest::reportsWriteFailures()
     } else if (setup == QLatin1String("underfile")) {
         QVERIFY(writeFile(saveDir + QStringLiteral("/plain"), "file"));
         saveDir += QStringLiteral("/plain/sub");
+    } else if (setup == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(saveDir + QStringLiteral("/big.bin_tmp")));
     } else if (::geteuid() == 0) {
         QSKIP("root writes into read-only folders; the other rows cover write failures");
     } else {
