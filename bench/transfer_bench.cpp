@@ -24,6 +24,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <unistd.h>
@@ -288,11 +289,14 @@ int main(int argc, char **argv)
         return result == 1 ? 0 : 1;
     }
 
-    // Peak disk use: the served files plus one download, then two trees.
-    const qint64 needed =
-        std::max(bigBytes + parallelCount * parallelBytes + std::max(bigBytes, parallelCount * parallelBytes),
-                 3 * treeBytes) +
-        256 * MiB;
+    // Every run writes a new output (deleting between runs would make the
+    // file system's discards land in the next run's time), so the peak is
+    // the served files plus all downloads of a kind, then the tree and all
+    // its copies.
+    const qint64 needed = std::max(bigBytes + parallelCount * parallelBytes +
+                                       2 * reps * std::max(bigBytes, parallelCount * parallelBytes),
+                                   (1 + 2 * reps) * treeBytes) +
+                          256 * MiB;
     const qint64 available = QStorageInfo(baseDir).bytesAvailable();
     if (available < needed) {
         const double scale = std::max(0.05, double(available - 256 * MiB) / needed);
@@ -333,9 +337,18 @@ int main(int argc, char **argv)
     }
     const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromLatin1(contentd.readLine().trimmed()));
 
+    QString runDir;
+    int runIndex = 0;
     const auto freshDownloads = [&] {
-        QDir(downloads).removeRecursively();
-        QDir().mkpath(downloads);
+        runDir = downloads + QStringLiteral("/run%1").arg(++runIndex);
+        QDir().mkpath(runDir);
+    };
+    // Deleted outputs are discarded by the file system in the background;
+    // let that settle before the next measurement.
+    const auto dropAndSettle = [](const QString &path) {
+        QDir(path).removeRecursively();
+        ::sync();
+        QThread::sleep(3);
     };
 
     // One large file.
@@ -345,11 +358,11 @@ int main(int argc, char **argv)
         [&] {
             return timeProcess(QStringLiteral("curl"),
                                {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-o"),
-                                downloads + QStringLiteral("/big.bin"), base + QStringLiteral("big.bin")});
+                                runDir + QStringLiteral("/big.bin"), base + QStringLiteral("big.bin")});
         },
         [&] {
-            const EngineRun run = runEngine({base + QStringLiteral("big.bin")}, downloads);
-            if (run.seconds <= 0 || QFileInfo(downloads + QStringLiteral("/big.bin")).size() != bigBytes) {
+            const EngineRun run = runEngine({base + QStringLiteral("big.bin")}, runDir);
+            if (run.seconds <= 0 || QFileInfo(runDir + QStringLiteral("/big.bin")).size() != bigBytes) {
                 out() << "  engine download failed: " << run.error << '\n';
                 return -1.0;
             }
@@ -367,19 +380,24 @@ int main(int argc, char **argv)
                  .arg(mb(memoryRun.rssBefore), mb(memoryRun.rssPeak), mb(memoryRun.rssPeak - memoryRun.rssBefore),
                       quarters.join(QStringLiteral(" / ")));
 
+    dropAndSettle(downloads);
+
     // Eight files at once.
-    QStringList curlArgs{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
-                         QStringLiteral("--parallel-max"), QString::number(parallelCount)};
     QStringList urls;
-    for (const QString &name : qAsConst(parallelNames)) {
-        curlArgs << QStringLiteral("-o") << downloads + QLatin1Char('/') + name << base + name;
+    for (const QString &name : qAsConst(parallelNames))
         urls << base + name;
-    }
     const Best parallel = alternate(
-        reps, [&] { return timeProcess(QStringLiteral("curl"), curlArgs); },
+        reps,
         [&] {
-            const EngineRun run = runEngine(urls, downloads);
-            if (run.seconds <= 0 || FileOperator::dirSize(downloads) != parallelCount * parallelBytes) {
+            QStringList curlArgs{QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("--parallel"),
+                                 QStringLiteral("--parallel-max"), QString::number(parallelCount)};
+            for (const QString &name : qAsConst(parallelNames))
+                curlArgs << QStringLiteral("-o") << runDir + QLatin1Char('/') + name << base + name;
+            return timeProcess(QStringLiteral("curl"), curlArgs);
+        },
+        [&] {
+            const EngineRun run = runEngine(urls, runDir);
+            if (run.seconds <= 0 || FileOperator::dirSize(runDir) != parallelCount * parallelBytes) {
                 out() << "  engine parallel download failed: " << run.error << '\n';
                 return -1.0;
             }
@@ -389,7 +407,7 @@ int main(int argc, char **argv)
     printRatio(QStringLiteral("download of %1 files of %2 in parallel").arg(parallelCount).arg(mb(parallelBytes)),
                parallelCount * parallelBytes, parallel.ours, QStringLiteral("curl --parallel"), parallel.reference,
                0.9);
-    freshDownloads();
+    dropAndSettle(downloads);
     contentd.terminate();
     contentd.waitForFinished(5000);
 
@@ -411,7 +429,7 @@ int main(int argc, char **argv)
         out() << "  digests differ: " << ourDigest << " vs " << referenceOutput << '\n';
     printRatio(QStringLiteral("MD5 of %1").arg(mb(bigBytes)), bigBytes, md5.ours, QStringLiteral("md5sum"),
                md5.reference, 0.9);
-    QDir(served).removeRecursively();
+    dropAndSettle(served);
 
     // Migration of a mixed tree into a new root, as the cache move does.
     const QString treeRoot = work.filePath(QStringLiteral("old/haloscapecache"));
@@ -421,13 +439,16 @@ int main(int argc, char **argv)
     int fileCount = 0;
     for (QDirIterator it(treeRoot, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
         ++fileCount;
-    const QString copyParent = work.filePath(QStringLiteral("new"));
-    const QString copyTarget = copyParent + QStringLiteral("/haloscapecache");
-    const QString refTarget = work.filePath(QStringLiteral("reference"));
-    const auto clearCopies = [&] {
-        QDir(refTarget).removeRecursively();
-        QDir(copyParent).removeRecursively();
+    const QString copies = work.filePath(QStringLiteral("copies"));
+    QString copyTarget;
+    QString refTarget;
+    int copyIndex = 0;
+    const auto nextCopies = [&] {
+        ++copyIndex;
+        refTarget = QStringLiteral("%1/reference%2").arg(copies).arg(copyIndex);
+        const QString copyParent = QStringLiteral("%1/new%2").arg(copies).arg(copyIndex);
         QDir().mkpath(copyParent);
+        copyTarget = copyParent + QStringLiteral("/haloscapecache");
     };
     const Best copy = alternate(
         reps,
@@ -449,14 +470,15 @@ int main(int argc, char **argv)
             }
             return seconds;
         },
-        clearCopies);
+        nextCopies);
     printRatio(QStringLiteral("copy of a %1 tree of %2 files").arg(mb(treeSize)).arg(fileCount), treeSize, copy.ours,
                QStringLiteral("cp -a"), copy.reference, 0.8);
 
-    // Deleting the old root, once each, for information.
-    clearCopies();
-    timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, refTarget});
-    timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, copyTarget});
+    // Deleting the old root, once each, for information: the last two copies.
+    if (!QFileInfo::exists(refTarget))
+        timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, refTarget});
+    if (!QFileInfo::exists(copyTarget))
+        timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, copyTarget});
     const double rm = timeProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), refTarget});
     const double del = timeCall([&] {
         FileOperator op;
