@@ -15,6 +15,7 @@
 
 #ifdef Q_OS_LINUX
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -93,7 +94,8 @@ bool copyContent(QFile &in, QFile &out)
 
 FileOperator::FileOperator(QObject *parent)
     : QObject(parent)
-{}
+{
+}
 
 void FileOperator::setCopyDirs(const QString &src, const QString &dst)
 {
@@ -253,10 +255,24 @@ bool FileOperator::copyFile(const QString &source, const QString &target)
         out.remove();
         return false;
     }
-    // Kept as cp -a keeps them: the content did not change.
+    // Mode and modification time kept as cp -a keeps them: the content did
+    // not change. On Linux straight from the open files, which saves several
+    // path look-ups per file in trees of many small files.
+#ifdef Q_OS_LINUX
+    struct stat info
+    {
+    };
+    if (::fstat(in.handle(), &info) != 0 || ::fchmod(out.handle(), info.st_mode & 07777) != 0)
+        return false;
+    const struct timespec times[2] = {info.st_atim, info.st_mtim};
+    ::futimens(out.handle(), times);
+    out.close();
+    return out.error() == QFileDevice::NoError;
+#else
     out.setFileTime(QFileInfo(in).lastModified(), QFileDevice::FileModificationTime);
     out.close();
     return out.error() == QFileDevice::NoError && QFile::setPermissions(target, in.permissions());
+#endif
 }
 
 bool FileOperator::removeDir(const QString &path)
