@@ -321,16 +321,12 @@ void DownloadTask::onNetworkReplyProgress(qint64 bytesReceived, qint64 bytesTota
 
 void DownloadTask::onTimeOut()
 {
-    if (m_attempt < MaxAttempts) {
-        ++m_attempt;
-        stopReply(true);
-        start(false);
-        return;
-    }
-    stopReply(true);
-    reportError(QNetworkReply::TimeoutError, tr("请求超时"));
+    retryOrReport(QNetworkReply::TimeoutError, tr("请求超时"));
 }
 
+// Stalls and network errors share one attempt counter over the task's life:
+// four restarts, resuming from what is on disk; the fifth failure is
+// reported.
 void DownloadTask::retryOrReport(int code, const QString &msg)
 {
     if (m_attempt < MaxAttempts) {
