@@ -212,6 +212,15 @@ bool FileOperator::copyDir(const QString &src, const QString &dst)
 
     const QStringList subDirs = srcDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : subDirs) {
+        const QFileInfo info(src + QLatin1Char('/') + name);
+        if (info.isSymLink()) {
+            // A link is copied as a link: following it could loop forever
+            // (a link to a parent) or drag in content from elsewhere.
+            const QString link = dst + QLatin1Char('/') + name;
+            if (!QFileInfo(link).isSymLink() && !QFile::link(info.symLinkTarget(), link))
+                return false;
+            continue;
+        }
         if (!copyDir(src + QLatin1Char('/') + name, dst + QLatin1Char('/') + name))
             return false;
     }

@@ -78,7 +78,8 @@ public:
         m_thread.quit();
         m_thread.wait();
     }
-    template <typename Slot> void start(Slot slot)
+    template <typename Slot>
+    void start(Slot slot)
     {
         QObject::connect(&m_thread, &QThread::started, m_op, slot);
         m_thread.start();
@@ -97,6 +98,7 @@ class FileOperatorTest : public QObject
 
 private slots:
     void copiesTree();
+    void copiesLinkedFoldersAsLinks();
     void keepsIdenticalFilesAndReplacesDifferentOnes();
     void failsWhenGrandparentIsMissing();
     void refusesOverlappingRoots_data();
@@ -135,6 +137,25 @@ void FileOperatorTest::copiesTree()
     for (const QByteArray &content : kTree)
         bytes += content.size();
     QCOMPARE(FileOperator::dirSize(dst), bytes);
+}
+
+void FileOperatorTest::copiesLinkedFoldersAsLinks()
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    const QString dst = tmp.filePath(QStringLiteral("dst"));
+    QVERIFY(writeTree(src));
+    // A link back up the tree would make a copy that follows links endless.
+    QVERIFY(QFile::link(src, src + QStringLiteral("/vesk/loop")));
+    FileOperator op;
+    QSignalSpy finish(&op, &FileOperator::copyFinish);
+    op.setCopyDirs(src, dst);
+
+    op.onCopyDirFiles();
+
+    QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
+    QVERIFY(QFileInfo(dst + QStringLiteral("/vesk/loop")).isSymLink());
+    QCOMPARE(filesUnder(dst).size(), kTree.size());
 }
 
 void FileOperatorTest::keepsIdenticalFilesAndReplacesDifferentOnes()
