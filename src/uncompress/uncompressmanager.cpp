@@ -78,6 +78,21 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
+// Whether a directory, existing or to be made, ends up inside the root: its
+// deepest existing ancestor is resolved through any links on the way (what
+// lies below it is created fresh and cannot be a link).
+bool staysInside(const QString &directory, const QString &canonicalRoot)
+{
+    QString existing = directory;
+    while (!QFileInfo::exists(existing)) {
+        const QString parent = QFileInfo(existing).path();
+        if (parent == existing)
+            return false;
+        existing = parent;
+    }
+    return isInside(QFileInfo(existing).canonicalFilePath(), canonicalRoot);
+}
+
 // Maps the library's message for a failed item onto the result texts the
 // rest of the program knows.
 QString itemResultText(const char *libraryMessage)
@@ -265,10 +280,11 @@ UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, ar
     const mode_t type = archive_entry_filetype(entry);
     const bool isDirectory = type == AE_IFDIR;
     const QString directory = isDirectory ? fullPath : QFileInfo(fullPath).path();
-    // Created directories are resolved through any links on the way, so an
-    // earlier link cannot carry this item outside the output directory.
+    // Checked through any links on the way before and after the folders are
+    // made, so no link can carry this item (or its folders) outside.
     const QString canonicalRoot = QFileInfo(outputDir).canonicalFilePath();
-    if (!QDir().mkpath(directory) || !isInside(QFileInfo(directory).canonicalFilePath(), canonicalRoot)) {
+    if (!staysInside(directory, canonicalRoot) || !QDir().mkpath(directory) ||
+        !isInside(QFileInfo(directory).canonicalFilePath(), canonicalRoot)) {
         reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
         return ItemResult::Abort;
     }

@@ -345,6 +345,8 @@ void UncompressTest::refusesItemsLeavingOutputDir_data()
     QTest::newRow("climbing after a link")
         << QList<ArchiveItem>{{"here", ".", true}, {"link", "here/../outside", true}, {"link/evil.txt", evil}} << false;
     QTest::newRow("through a link already there") << QList<ArchiveItem>{{"linked/evil.txt", evil}} << true;
+    QTest::newRow("new folder through a link already there")
+        << QList<ArchiveItem>{{"linked/made/evil.txt", evil}} << true;
 }
 
 void UncompressTest::refusesItemsLeavingOutputDir()
@@ -371,6 +373,7 @@ void UncompressTest::refusesItemsLeavingOutputDir()
     QCOMPARE(result.errors.first().first, int(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR));
     QCOMPARE(result.errors.last().first, int(ErrorDefine::SETUP_ZIP_UNZIP_ERROR));
     QCOMPARE(readAll(outputDir + QStringLiteral("/fine.txt")), QByteArray("fine"));
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
     QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(!it.next().endsWith(QLatin1String("evil.txt")), qPrintable(it.filePath()));
