@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,10 +81,25 @@ bool writeFile(const QString &path, qint64 size)
     return true;
 }
 
+// CPU seconds (user + system) of the last timed run: this process for our
+// own code, the finished child for a reference tool. Less disturbed by other
+// load on the machine than the wall time.
+double g_lastCpu = -1;
+
+double cpuSeconds(int who)
+{
+    struct rusage usage
+    {
+    };
+    ::getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double timeProcess(const QString &program, const QStringList &args, QByteArray *output = nullptr)
 {
     ::sync();
     QProcess process;
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer clock;
     clock.start();
     process.start(program, args);
@@ -92,6 +108,7 @@ double timeProcess(const QString &program, const QStringList &args, QByteArray *
         return -1;
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
+    g_lastCpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     if (output)
         *output = process.readAllStandardOutput();
     return seconds;
@@ -100,9 +117,11 @@ double timeProcess(const QString &program, const QStringList &args, QByteArray *
 double timeCall(const std::function<bool()> &call)
 {
     ::sync();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
     const bool ok = call();
+    g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     return ok ? clock.nsecsElapsed() / 1e9 : -1;
 }
 
@@ -147,10 +166,12 @@ EngineRun runEngine(const QStringList &urls, const QString &saveDir)
     run.rssPeak = run.rssBefore;
     sampler.start();
     QElapsedTimer clock;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     clock.start();
     manager.startGroup(group);
     loop.exec();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    g_lastCpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     if (run.error.isEmpty())
         run.seconds = seconds;
     return run;
@@ -161,19 +182,31 @@ QString rate(qint64 bytes, double seconds)
     return seconds > 0 ? QStringLiteral("%1 MB/s").arg(bytes / 1e6 / seconds, 0, 'f', 0) : QStringLiteral("failed");
 }
 
-void printRatio(const QString &what, qint64 bytes, double ours, const QString &refName, double reference, double goal)
+struct Best
 {
-    const double ratio = (ours > 0 && reference > 0) ? reference / ours : 0;
+    double ours = -1;
+    double reference = -1;
+    double oursCpu = -1;
+    double referenceCpu = -1;
+};
+
+void printRatio(const QString &what, qint64 bytes, const Best &best, const QString &refName, double goal)
+{
+    const double ratio = (best.ours > 0 && best.reference > 0) ? best.reference / best.ours : 0;
     out() << QStringLiteral("%1\n  engine %2 s (%3)   %4 %5 s (%6)   ratio %7 (goal >= %8)%9\n")
                  .arg(what)
-                 .arg(ours, 0, 'f', 3)
-                 .arg(rate(bytes, ours))
+                 .arg(best.ours, 0, 'f', 3)
+                 .arg(rate(bytes, best.ours))
                  .arg(refName)
-                 .arg(reference, 0, 'f', 3)
-                 .arg(rate(bytes, reference))
+                 .arg(best.reference, 0, 'f', 3)
+                 .arg(rate(bytes, best.reference))
                  .arg(ratio, 0, 'f', 2)
                  .arg(goal, 0, 'f', 1)
                  .arg(ratio >= goal ? QString() : QStringLiteral("   MISSED"));
+    out() << QStringLiteral("  CPU time (user + system, least of the runs): engine %1 s, %2 %3 s\n")
+                 .arg(best.oursCpu, 0, 'f', 3)
+                 .arg(refName)
+                 .arg(best.referenceCpu, 0, 'f', 3);
     out().flush();
 }
 
@@ -216,12 +249,6 @@ qint64 makeTree(const QString &root, qint64 totalBytes)
     return written;
 }
 
-struct Best
-{
-    double ours = -1;
-    double reference = -1;
-};
-
 // Runs the reference and ours reps times each, alternating which goes first
 // so neither always runs just after the other's writes, and keeps the best
 // time of each. reset() runs before every single run.
@@ -236,10 +263,14 @@ Best alternate(int reps, const std::function<double()> &reference, const std::fu
     for (int rep = 0; rep < reps; ++rep) {
         for (int turn = 0; turn < 2; ++turn) {
             reset();
-            if ((rep % 2 == 0) == (turn == 0))
+            g_lastCpu = -1;
+            if ((rep % 2 == 0) == (turn == 0)) {
                 keep(best.reference, reference());
-            else
+                keep(best.referenceCpu, g_lastCpu);
+            } else {
                 keep(best.ours, ours());
+                keep(best.oursCpu, g_lastCpu);
+            }
         }
     }
     return best;
@@ -371,8 +402,8 @@ int main(int argc, char **argv)
             return run.seconds;
         },
         freshDownloads);
-    printRatio(QStringLiteral("download of one %1 file").arg(mb(bigBytes)), bigBytes, single.ours,
-               QStringLiteral("curl"), single.reference, 0.9);
+    printRatio(QStringLiteral("download of one %1 file").arg(mb(bigBytes)), bigBytes, single, QStringLiteral("curl"),
+               0.9);
     QStringList quarters;
     for (qint64 rss : qAsConst(memoryRun.rssAtQuarters))
         quarters << mb(rss);
@@ -405,8 +436,7 @@ int main(int argc, char **argv)
         },
         freshDownloads);
     printRatio(QStringLiteral("download of %1 files of %2 in parallel").arg(parallelCount).arg(mb(parallelBytes)),
-               parallelCount * parallelBytes, parallel.ours, QStringLiteral("curl --parallel"), parallel.reference,
-               0.9);
+               parallelCount * parallelBytes, parallel, QStringLiteral("curl --parallel"), 0.9);
     dropAndSettle(downloads);
     contentd.terminate();
     contentd.waitForFinished(5000);
@@ -427,8 +457,7 @@ int main(int argc, char **argv)
         [] {});
     if (!referenceOutput.startsWith(ourDigest.toLatin1()))
         out() << "  digests differ: " << ourDigest << " vs " << referenceOutput << '\n';
-    printRatio(QStringLiteral("MD5 of %1").arg(mb(bigBytes)), bigBytes, md5.ours, QStringLiteral("md5sum"),
-               md5.reference, 0.9);
+    printRatio(QStringLiteral("MD5 of %1").arg(mb(bigBytes)), bigBytes, md5, QStringLiteral("md5sum"), 0.9);
     dropAndSettle(served);
 
     // Migration of a mixed tree into a new root, as the cache move does.
@@ -471,8 +500,8 @@ int main(int argc, char **argv)
             return seconds;
         },
         nextCopies);
-    printRatio(QStringLiteral("copy of a %1 tree of %2 files").arg(mb(treeSize)).arg(fileCount), treeSize, copy.ours,
-               QStringLiteral("cp -a"), copy.reference, 0.8);
+    printRatio(QStringLiteral("copy of a %1 tree of %2 files").arg(mb(treeSize)).arg(fileCount), treeSize, copy,
+               QStringLiteral("cp -a"), 0.8);
 
     // Deleting the old root, once each, for information: the last two copies.
     if (!QFileInfo::exists(refTarget))
