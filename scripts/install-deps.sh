@@ -21,7 +21,7 @@ PACKAGES=(
   fonts-noto-cjk
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-  x11-utils xdotool wmctrl
+  x11-utils xdotool wmctrl xterm
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
 )

@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
+# Without a catalogue of its own the program shows the sample wallpapers.
+bash samples/install-demo.sh "${HALOSCAPE_BUILD_DIR:-build}/bin"
 exec bash scripts/with-x.sh "${HALOSCAPE_BUILD_DIR:-build}/bin/haloscape"

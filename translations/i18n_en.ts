@@ -94,6 +94,41 @@
         <source>MainWindow</source>
         <translation>MainWindow</translation>
     </message>
+    <message>
+        <source>选择桌面</source>
+        <translation>Choose wallpaper</translation>
+    </message>
+    <message>
+        <source>隐藏画面</source>
+        <translation>Hide wallpaper</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>Mute</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>显示画面</source>
+        <translation>Show wallpaper</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>Unmute</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
+    <message>
+        <source>Haloscape</source>
+        <translation>Haloscape</translation>
+    </message>
 </context>
 <context>
     <name>UncompressManager</name>

@@ -94,6 +94,41 @@
         <source>MainWindow</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>选择桌面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>隐藏画面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示画面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
+    <message>
+        <source>Haloscape</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>UncompressManager</name>

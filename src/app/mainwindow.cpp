@@ -2,19 +2,87 @@
 
 #include "ui_mainwindow.h"
 
+#include "app/systemtray.h"
 #include "config/settingconfig.h"
+#include "config/systemhelper.h"
+#include "update/datacenter.h"
+#include "wallpaper/pageevent.h"
+#include "wallpaper/wallpapermanager.h"
 
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QProcess>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
 {
+    m_statTimer.setInterval(StatisticsIntervalMs);
+    m_exitTimer.setSingleShot(true);
+    m_exitTimer.setInterval(ExitDelayMs);
+    connect(&m_exitTimer, &QTimer::timeout, this, &MainWindow::onRealExit);
     ui->setupUi(this);
+    // The settings dialog's change list may travel through queued connections.
+    qRegisterMetaType<QVector<int>>("QVector<int>");
+
+    cleanUpPlayer();
+
+    // Never seen and never in the way: it only owns and wires the rest.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint);
+    setWindowOpacity(0);
+    setFocusPolicy(Qt::StrongFocus);
+
+    // The interface language is applied here once the language table exists.
     applySettingsDefaults();
+
+    // The local catalogue, before any service request: it decides whether
+    // the next resource reply is compared or adopted, and it tells the media
+    // scheme where the wallpaper files are.
+    DataCenter::instance()->loadLocalData();
+
+    createTray();
+
+    // The first update check is started by the service client; the timer runs
+    // from the first resource reply on.
+    connect(&m_updateTimer, &QTimer::timeout, this, &MainWindow::onTimeOut);
+
+    m_wallpaperManager = new WallpaperManager(this);
+
+    m_tray->setActionVisible(ChangeAudioKey, SettingConfig::instance()->value(Settings::SupportVoiced));
+
+    connect(&m_statTimer, &QTimer::timeout, this, &MainWindow::onStatTimeOut);
+    m_statTimer.start(StatisticsIntervalMs);
+
+    // Until the service client signals that the wallpaper may start, start it
+    // here, as a failed resource request would.
+    onStartWallpaper();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    ui.reset();
+    m_tray.reset();
+}
+
+void MainWindow::cleanUpPlayer()
+{
+    // dist_old is what a player replacement leaves behind. It is the only
+    // copy of the player when the replacement stopped before the new dist
+    // was in place, so it is restored then, and removed otherwise.
+    SettingConfig *config = SettingConfig::instance();
+    const QString oldDist = config->playerDistPath(QStringLiteral("_old"));
+    const QString dist = config->playerDistPath();
+    if (!QDir(oldDist).exists())
+        return;
+    if (!QDir(dist).exists() && QDir().rename(oldDist, dist))
+        return;
+    QDir(oldDist).removeRecursively();
+}
 
 void MainWindow::applySettingsDefaults()
 {
@@ -24,7 +92,220 @@ void MainWindow::applySettingsDefaults()
     config->setValue(Settings::IsUserUpdate, false);
 }
 
+void MainWindow::createTray()
+{
+    m_tray = std::make_unique<SystemTray>();
+    m_tray->addMenuAction(tr("选择桌面"), this, &MainWindow::onShowResManagerDlg,
+                          QStringLiteral(":/pic/icon/sel_win.png"), QString());
+    m_tray->addMenuAction(tr("隐藏画面"), this, &MainWindow::onShowHide, QStringLiteral(":/pic/icon/show_win.png"),
+                          ShowHideKey);
+    m_tray->addMenuAction(tr("静音"), this, &MainWindow::onChangeAudio, QStringLiteral(":/pic/icon/mute.png"),
+                          ChangeAudioKey);
+    m_tray->addMenuAction(tr("设置"), this, &MainWindow::onShowSettingDlg, QStringLiteral(":/pic/icon/set.png"),
+                          QString());
+    m_tray->addMenuAction(tr("退出"), this, &MainWindow::onExit, QStringLiteral(":/pic/icon/exit.png"), QString());
+    connect(m_tray.get(), &QSystemTrayIcon::activated, this, &MainWindow::onBeforeSysMenuPoped);
+    connect(m_tray.get(), &SystemTray::leftButtonClick, this, &MainWindow::onLeftButtonClickSysTray);
+}
+
+void MainWindow::report(int, const QMap<QString, QString> &)
+{
+    // The behaviour reporter is plugged in here.
+}
+
+void MainWindow::onShowResManagerDlg()
+{
+    // Opens the resource manager once it exists.
+    report(2009);
+}
+
+void MainWindow::onShowHide()
+{
+    if (!m_wallpaperManager)
+        return;
+    m_wallpaperManager->setWallpaperVisible(!m_wallpaperManager->isAnyWallpaperVisible());
+    report(2001, {{QStringLiteral("show"),
+                   m_wallpaperManager->isAnyWallpaperVisible() ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+void MainWindow::onShowSettingDlg()
+{
+    // Refreshes the screen list of the settings dialog and shows it once it exists.
+    report(2002);
+}
+
+void MainWindow::onChangeAudio()
+{
+    if (!m_wallpaperManager)
+        return;
+    m_wallpaperManager->setVoiced(!m_wallpaperManager->isVoiced());
+    report(2008,
+           {{QStringLiteral("muted"), m_wallpaperManager->isVoiced() ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
 void MainWindow::onExit()
 {
-    QApplication::quit();
+    report(1003);
+    m_exitTimer.start();
+}
+
+void MainWindow::onRealExit()
+{
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::onSettingChange(const QVector<int> &changedList)
+{
+    SettingConfig *config = SettingConfig::instance();
+    for (int change : changedList) {
+        switch (change) {
+        case LanguageChanged:
+            // Applied through the language table once it exists.
+            break;
+        case ScreenModeChanged:
+            if (!m_wallpaperManager)
+                break;
+            if (config->value(Settings::ShowScreensType) == 1)
+                m_wallpaperManager->setScreenMode(true, config->value(Settings::ShowScreenIndex));
+            else
+                m_wallpaperManager->setScreenMode(false, -1);
+            m_wallpaperManager->setWallpaperVisible(true);
+            break;
+        default:
+            break;
+        }
+    }
+    report(2010);
+}
+
+void MainWindow::onBeforeSysMenuPoped()
+{
+    if (!m_wallpaperManager || !m_tray)
+        return;
+    m_tray->setActionText(ShowHideKey, m_wallpaperManager->isAnyWallpaperVisible() ? tr("隐藏画面") : tr("显示画面"));
+    // The sound entry follows the manager's sound state.
+    if (m_wallpaperManager->isVoiced())
+        m_tray->setActionText(ChangeAudioKey, tr("静音"), QStringLiteral(":/pic/icon/mute.png"));
+    else
+        m_tray->setActionText(ChangeAudioKey, tr("取消静音"), QStringLiteral(":/pic/icon/cancel_mute.png"));
+}
+
+void MainWindow::onLeftButtonClickSysTray()
+{
+    // Shows the resource manager once it exists.
+}
+
+void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)
+{
+    if (!m_wallpaperManager)
+        return;
+    m_wallpaperManager->switchContent(bGameVideo, strId, strFileName);
+    if (m_tray)
+        m_tray->setActionVisible(ChangeAudioKey, bVoiced);
+    report(2007);
+}
+
+void MainWindow::onMigrationResource(const QString &)
+{
+    report(2006);
+    // A running download refuses the migration, and the downloads are stopped
+    // and the migration dialog run here, once those parts exist.
+    if (!m_wallpaperManager)
+        return;
+    m_wallpaperManager->closeWallpapers(-1);
+    applyScreenMode();
+    m_wallpaperManager->setWallpaperVisible(true);
+}
+
+void MainWindow::onStartWallpaper()
+{
+    if (!m_wallpaperManager)
+        m_wallpaperManager = new WallpaperManager(this);
+    if (!m_firstStart)
+        return;
+    applyScreenMode();
+    m_wallpaperManager->setWallpaperVisible(true);
+    m_firstStart = false;
+}
+
+void MainWindow::applyScreenMode()
+{
+    if (!m_wallpaperManager)
+        return;
+    bool singleScreen = true;
+    int screenIndex = -1;
+    if (SystemHelper::screenCount() > 1) {
+        SettingConfig *config = SettingConfig::instance();
+        // With no choice stored yet, the screen dialog asks here once it exists.
+        if (config->value(Settings::ShowScreensType) == 1) {
+            screenIndex = config->value(Settings::ShowScreenIndex);
+        } else {
+            singleScreen = false;
+        }
+    }
+    m_wallpaperManager->setScreenMode(singleScreen, screenIndex);
+}
+
+void MainWindow::requestUpdateCheck(bool)
+{
+    // Stops the timer, stores who asked and requests the latest release once
+    // the service client exists.
+}
+
+void MainWindow::onCheckUpdate()
+{
+    requestUpdateCheck(true);
+}
+
+void MainWindow::onTimeOut()
+{
+    requestUpdateCheck(false);
+}
+
+void MainWindow::onStatTimeOut()
+{
+    report(1002);
+}
+
+void MainWindow::onResourceRequestReply()
+{
+    m_updateTimer.start(UpdateCheckIntervalMs);
+}
+
+void MainWindow::onProgramVerUpdateSelReply(bool bUpdate)
+{
+    if (bUpdate) {
+        // An update will be installed: no more checks in this run.
+        m_updateTimer.stop();
+    }
+    // Otherwise the resource list is requested once the service client exists.
+}
+
+QString MainWindow::updaterProgram()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("updateProgram/Update.exe");
+#else
+    return QStringLiteral("updateProgram/Update");
+#endif
+}
+
+void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
+{
+    const QJsonObject argument{{QStringLiteral("pkg_dir"), SettingConfig::instance()->updatePath(strPkgName)},
+                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()}};
+    const QString json = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+    if (QProcess::startDetached(updaterProgram(), {json})) {
+        onExit();
+        return;
+    }
+    // The warning dialog is shown here once the message dialog exists.
+    qWarning().noquote() << "could not start the updater program" << updaterProgram();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_F12 && m_wallpaperManager)
+        m_wallpaperManager->broadcastEvent(PageEvent::buildDebugEvent());
+    QWidget::keyPressEvent(event);
 }

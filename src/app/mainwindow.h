@@ -1,28 +1,94 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMap>
+#include <QTimer>
+#include <QVector>
 
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
+class SystemTray;
+class WallpaperManager;
 
-// The hidden window that owns and wires every other part of the program.
+// The hidden window that owns and wires every other part of the program:
+// the tray, the wallpaper manager, the periodic update check and statistics,
+// the reaction to settings changes, and the way out.
 class MainWindow final : public QMainWindow
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 public:
+    static constexpr int UpdateCheckIntervalMs = 3600000;
+    static constexpr int StatisticsIntervalMs = 300000;
+    static constexpr int ExitDelayMs = 500;
+
+    // Tray entry keys.
+    static inline const QString ShowHideKey = QStringLiteral("showhide");
+    static inline const QString ChangeAudioKey = QStringLiteral("changeAudio");
+
+    // Codes in the settings dialog's change list.
+    enum SettingChange : int {
+        AutoStartChanged = 0,
+        LanguageChanged = 1,
+        ScreenModeChanged = 2,
+    };
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    SystemTray *systemTray() const { return m_tray.get(); }
+    WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
+    const QTimer &updateCheckTimer() const { return m_updateTimer; }
+    const QTimer &statisticsTimer() const { return m_statTimer; }
+    bool isExitPending() const { return m_exitTimer.isActive(); }
+
+    // Puts the selected wallpaper on the pages; the sound entry is offered
+    // only for content that has sound.
+    void switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced);
+    // The updater program, relative to the working directory.
+    static QString updaterProgram();
+
 public slots:
-    // Leaves the program through the normal exit path.
+    void onShowResManagerDlg();
+    void onShowHide();
+    void onShowSettingDlg();
+    void onChangeAudio();
+    // Leaves the program through the normal exit path, after a short delay.
     void onExit();
+    void onRealExit();
+    void onSettingChange(const QVector<int> &changedList);
+    void onBeforeSysMenuPoped();
+    void onLeftButtonClickSysTray();
+    void onMigrationResource(const QString &strNewPath);
+    void onStartWallpaper();
+    void onCheckUpdate();
+    void onTimeOut();
+    void onStatTimeOut();
+    void onResourceRequestReply();
+    void onProgramVerUpdateSelReply(bool bUpdate);
+    void onUpdatePkgDownloadFinish(const QString &strPkgName);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void cleanUpPlayer();
     void applySettingsDefaults();
+    void createTray();
+    void applyScreenMode();
+    void requestUpdateCheck(bool userStarted);
+    // Behaviour events go to the reporter from here.
+    void report(int eventId, const QMap<QString, QString> &params = {});
 
     std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<SystemTray> m_tray;
+    WallpaperManager *m_wallpaperManager = nullptr;
+    QTimer m_updateTimer;
+    QTimer m_statTimer;
+    QTimer m_exitTimer;
+    // Cleared by the first wallpaper start; later starts change nothing.
+    bool m_firstStart = true;
 };

@@ -1,0 +1,400 @@
+// Haloscape player: plays the selected wallpaper and speaks the page bridge.
+// See README.md for the address parameters, the events and state_config.json.
+(function () {
+  'use strict';
+
+  // Length of one play of the built-in wallpaper (one drift of the gradient).
+  var BUILTIN_CYCLE_MS = 8000;
+  // How long a page that reached its play limit waits for SYNC before it
+  // goes on by itself (another screen may never answer).
+  var SYNC_WAIT_MS = 10000;
+  var TICK_MS = 250;
+  var MAX_EVENTS = 200;
+
+  var params = new URLSearchParams(window.location.search);
+  var video = document.getElementById('video');
+  var builtin = document.getElementById('builtin');
+  var overlay = document.getElementById('diagnostics');
+
+  // Everything the diagnostics overlay shows; also readable from outside.
+  var player = {
+    mode: params.get('mode') || '',
+    value: params.get('value') || '',
+    debug: params.get('debug') || '',
+    volume: toVolume(params.get('volume')),
+    started: false,
+    covered: false,
+    waitingSync: false,
+    screens: 1,
+    playCount: 0,
+    limitCount: 1,
+    cycles: 0,
+    sources: [],
+    stateIndex: 0,
+    builtin: true,
+    builtinElapsed: 0,
+    error: '',
+    events: [],
+    reports: [],
+    ended: []
+  };
+  window.HaloscapePlayer = player;
+
+  var syncTimer = null;
+  var loadGeneration = 0;
+
+  function toVolume(text) {
+    var n = Number(text);
+    if (!isFinite(n)) return 100;
+    return Math.max(0, Math.min(100, Math.round(n)));
+  }
+
+  function log(message) {
+    console.log('[player] ' + message);
+  }
+
+  // ---- media addresses ------------------------------------------------
+
+  function veskAddress(theme, state) {
+    return 'haloscape://vesk/?theme=' + encodeURIComponent(theme) +
+      '&state=' + encodeURIComponent(state);
+  }
+
+  function gameAddress(id) {
+    return 'haloscape://game/?id=' + encodeURIComponent(id);
+  }
+
+  // ---- state_config.json ----------------------------------------------
+
+  // Reads ../state_config.json; calls back with its triple_list ([] when the
+  // file is missing or not JSON).
+  function readTripleList(callback) {
+    var request = new XMLHttpRequest();
+    var done = false;
+    function finish(list) {
+      if (done) return;
+      done = true;
+      callback(list);
+    }
+    request.onload = function () {
+      try {
+        var doc = JSON.parse(request.responseText);
+        finish(doc && Array.isArray(doc.triple_list) ? doc.triple_list : []);
+      } catch (e) {
+        finish([]);
+      }
+    };
+    request.onerror = function () { finish([]); };
+    try {
+      request.open('GET', '../state_config.json?t=' + Date.now());
+      request.send();
+    } catch (e) {
+      finish([]);
+    }
+  }
+
+  function findTheme(list, theme) {
+    for (var i = 0; i < list.length; i++) {
+      var entry = list[i];
+      if (entry && entry.theme === theme && Array.isArray(entry.states)) return entry;
+    }
+    return null;
+  }
+
+  // ---- content ----------------------------------------------------------
+
+  // Works out what the current mode and value play, then prepares it.
+  function loadContent() {
+    var generation = ++loadGeneration;
+    player.error = '';
+    if (player.mode === 'game' && player.value) {
+      useSources([gameAddress(player.value)], 1);
+      return;
+    }
+    if (player.mode === 'vesk' && player.value && player.value !== 'gray') {
+      readTripleList(function (list) {
+        if (generation !== loadGeneration) return;
+        var entry = findTheme(list, player.value);
+        var states = entry ? entry.states.filter(function (s) { return typeof s === 'string' && s; }) : [];
+        if (!states.length) {
+          player.error = 'theme "' + player.value + '" has no states';
+          useBuiltin();
+          return;
+        }
+        var limit = entry.limit > 0 ? Math.floor(entry.limit) : 1;
+        useSources(states.map(function (s) { return veskAddress(player.value, s); }), limit);
+      });
+      return;
+    }
+    useBuiltin();
+  }
+
+  function useSources(sources, limit) {
+    player.builtin = false;
+    player.sources = sources;
+    player.limitCount = limit;
+    builtin.classList.add('paused');
+    video.classList.remove('hidden');
+    applyVolume();
+    beginCycle();
+  }
+
+  function useBuiltin() {
+    player.builtin = true;
+    player.sources = [];
+    player.limitCount = 1;
+    video.pause();
+    video.removeAttribute('src');
+    video.load();
+    video.classList.add('hidden');
+    beginCycle();
+  }
+
+  function running() {
+    return player.started && !player.covered && !player.waitingSync;
+  }
+
+  // Starts the wallpaper from its first state (or the gradient from its
+  // first frame); plays at once when the page may run.
+  function beginCycle() {
+    player.stateIndex = 0;
+    player.builtinElapsed = 0;
+    if (player.builtin) {
+      restartBuiltinAnimation();
+    } else {
+      showSource(0, true);
+    }
+    applyRunState();
+  }
+
+  function showSource(index, fromStart) {
+    var address = player.sources[index];
+    if (video.getAttribute('src') !== address) {
+      video.setAttribute('src', address);
+      video.load();
+    } else if (fromStart) {
+      video.currentTime = 0;
+    }
+  }
+
+  function restartBuiltinAnimation() {
+    builtin.style.animation = 'none';
+    void builtin.offsetWidth; // reflow, so the animation starts over
+    builtin.style.animation = '';
+  }
+
+  // Plays or pauses whatever is shown according to the page's state.
+  function applyRunState() {
+    if (player.builtin) {
+      builtin.classList.toggle('paused', !running());
+      return;
+    }
+    if (running()) {
+      var attempt = video.play();
+      if (attempt && attempt.catch) {
+        attempt.catch(function (e) { log('play refused: ' + e); });
+      }
+    } else {
+      video.pause();
+    }
+  }
+
+  function applyVolume() {
+    video.volume = player.volume / 100;
+    video.muted = player.volume === 0;
+  }
+
+  // One play of the whole wallpaper is over: report it, then go on or wait
+  // for the other screens.
+  function cycleComplete() {
+    player.playCount += 1;
+    player.cycles += 1;
+    report();
+    if (player.playCount >= player.limitCount) {
+      player.waitingSync = true;
+      applyRunState();
+      clearTimeout(syncTimer);
+      syncTimer = setTimeout(function () {
+        log('no SYNC arrived, going on alone');
+        resumeAfterSync();
+      }, SYNC_WAIT_MS);
+    } else {
+      beginCycle();
+    }
+  }
+
+  function resumeAfterSync() {
+    clearTimeout(syncTimer);
+    syncTimer = null;
+    player.waitingSync = false;
+    player.playCount = 0;
+    beginCycle();
+  }
+
+  function report() {
+    var message = {
+      type: 'PLAY',
+      time: Date.now(),
+      data: {
+        playCount: player.playCount,
+        limitCount: player.limitCount,
+        mode: player.mode,
+        value: player.value
+      }
+    };
+    var text = JSON.stringify(message);
+    player.reports.push(message);
+    if (player.reports.length > MAX_EVENTS) player.reports.shift();
+    if (window.HaloscapeBridge && typeof window.HaloscapeBridge.publish === 'function') {
+      window.HaloscapeBridge.publish(text);
+    }
+  }
+
+  video.addEventListener('ended', function () {
+    player.ended.push(player.sources[player.stateIndex]);
+    if (player.ended.length > MAX_EVENTS) player.ended.shift();
+    if (player.stateIndex + 1 < player.sources.length) {
+      player.stateIndex += 1;
+      showSource(player.stateIndex, true);
+      applyRunState();
+    } else {
+      cycleComplete();
+    }
+  });
+
+  video.addEventListener('canplay', function () {
+    applyRunState();
+  });
+
+  video.addEventListener('error', function () {
+    if (player.builtin) return;
+    var code = video.error ? video.error.code : 0;
+    player.error = 'cannot play ' + player.sources[player.stateIndex] + ' (media error ' + code + ')';
+    log(player.error);
+    // Show the built-in wallpaper instead; it keeps reporting plays, so the
+    // other screens are not held up.
+    var limit = player.limitCount;
+    useBuiltin();
+    player.limitCount = limit;
+  });
+
+  // The built-in wallpaper's play clock, which stands still while paused.
+  var lastTick = Date.now();
+  setInterval(function () {
+    var now = Date.now();
+    var step = now - lastTick;
+    lastTick = now;
+    if (player.builtin && running()) {
+      player.builtinElapsed += step;
+      if (player.builtinElapsed >= BUILTIN_CYCLE_MS) {
+        player.builtinElapsed = 0;
+        cycleComplete();
+      }
+    }
+    if (!overlay.hidden) renderOverlay();
+  }, TICK_MS);
+
+  // ---- events from the program ---------------------------------------
+
+  var handlers = {
+    START: function () {
+      player.started = true;
+      player.playCount = 0;
+      player.waitingSync = false;
+      clearTimeout(syncTimer);
+      beginCycle();
+    },
+    SCREEN_NUM_CHANGE: function (data) {
+      if (data && typeof data.num === 'number') player.screens = data.num;
+    },
+    SYNC: function () {
+      resumeAfterSync();
+    },
+    COVER: function () {
+      player.covered = true;
+      applyRunState();
+    },
+    WAKEUP: function () {
+      player.covered = false;
+      applyRunState();
+    },
+    VOICE_CHANGED: function (data) {
+      if (data && typeof data.volume === 'number') {
+        player.volume = toVolume(data.volume);
+        applyVolume();
+      }
+    },
+    SWITCH_THEME: function (data) {
+      if (!data || typeof data.theme !== 'string') return;
+      player.mode = 'vesk';
+      player.value = data.theme;
+      player.playCount = 0;
+      player.waitingSync = false;
+      loadContent();
+    },
+    SWITCH_GAMEVIDEO: function (data) {
+      if (!data || typeof data.id !== 'string') return;
+      player.mode = 'game';
+      player.value = data.id;
+      player.playCount = 0;
+      player.waitingSync = false;
+      loadContent();
+    },
+    REFRESH: function () {
+      // Reload with what is playing now, not with what the page began with.
+      var next = new URLSearchParams();
+      next.set('mode', player.mode);
+      next.set('value', player.value);
+      next.set('debug', player.debug);
+      next.set('volume', String(player.volume));
+      window.location.replace(window.location.pathname + '?' + next.toString());
+    },
+    debug: function () {
+      overlay.hidden = !overlay.hidden;
+      if (!overlay.hidden) renderOverlay();
+    }
+  };
+
+  function publish(event) {
+    if (typeof event === 'string') {
+      try {
+        event = JSON.parse(event);
+      } catch (e) {
+        return;
+      }
+    }
+    if (!event || typeof event.type !== 'string') return;
+    player.events.push({ type: event.type, time: event.time, data: event.data });
+    if (player.events.length > MAX_EVENTS) player.events.shift();
+    var handler = Object.prototype.hasOwnProperty.call(handlers, event.type) ? handlers[event.type] : null;
+    if (handler) handler(event.data);
+    if (!overlay.hidden) renderOverlay();
+  }
+
+  window.HaloscapeJSSDK = window.HaloscapeJSSDK || {};
+  window.HaloscapeJSSDK.publish = publish;
+
+  // ---- diagnostics ------------------------------------------------------
+
+  function renderOverlay() {
+    var last = player.events.length ? player.events[player.events.length - 1].type : '-';
+    var lines = [
+      'mode ' + (player.mode || '-') + '  value ' + (player.value || '-'),
+      'content ' + (player.builtin ? 'built-in' : player.sources[player.stateIndex] || '-'),
+      'state ' + (player.builtin ? '-' : (player.stateIndex + 1) + '/' + player.sources.length),
+      'started ' + player.started + '  covered ' + player.covered + '  waiting sync ' + player.waitingSync,
+      'plays ' + player.playCount + '/' + player.limitCount + '  cycles ' + player.cycles,
+      'screens ' + player.screens + '  volume ' + player.volume,
+      'time ' + (player.builtin ? (player.builtinElapsed / 1000).toFixed(1) : video.currentTime.toFixed(1)) +
+        (player.builtin ? '' : ' / ' + (isFinite(video.duration) ? video.duration.toFixed(1) : '?')),
+      'last event ' + last,
+      player.error ? 'error ' + player.error : ''
+    ];
+    overlay.textContent = lines.filter(Boolean).join('\n');
+  }
+
+  applyVolume();
+  loadContent();
+  // Opened outside the program (no bridge): nobody sends START, so begin.
+  if (!window.HaloscapeBridge) handlers.START();
+})();

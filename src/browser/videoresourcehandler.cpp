@@ -1,0 +1,117 @@
+#include "videoresourcehandler.h"
+
+#include "browser/enginebootstrap.h"
+#include "browser/mediafiledevice.h"
+#include "update/datacenter.h"
+
+#include <QMimeDatabase>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QWebEngineUrlRequestJob>
+
+VideoResourceHandler::VideoResourceHandler(QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent)
+{}
+
+QString VideoResourceHandler::mediaPath(const QUrl &url)
+{
+    const QUrlQuery query(url);
+    DataCenter *center = DataCenter::instance();
+    if (url.host() == QLatin1String(EngineBootstrap::VeskHost))
+        return center->veskVideoPath(query.queryItemValue(QStringLiteral("theme"), QUrl::FullyDecoded),
+                                     query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded));
+    return center->gameVideoPath(query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded));
+}
+
+QByteArray VideoResourceHandler::mimeType(const QString &path)
+{
+    static const QMimeDatabase database;
+    return database.mimeTypeForFile(path, QMimeDatabase::MatchExtension).name().toLatin1();
+}
+
+namespace {
+bool isDecimal(const QByteArray &text)
+{
+    if (text.isEmpty() || text.size() > 18)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+QByteArray headerValue(const QMap<QByteArray, QByteArray> &headers, const QByteArray &name)
+{
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return QByteArray();
+}
+} // namespace
+
+VideoResourceHandler::RangeRequest VideoResourceHandler::parseRange(const QByteArray &rangeHeader, qint64 size)
+{
+    RangeRequest request;
+    const QByteArray value = rangeHeader.trimmed();
+    const int equals = value.indexOf('=');
+    if (equals < 0 || value.left(equals).trimmed().toLower() != "bytes")
+        return request;
+    const QByteArray spec = value.mid(equals + 1).trimmed();
+    if (spec.contains(','))
+        return request;
+    const int dash = spec.indexOf('-');
+    if (dash < 0)
+        return request;
+    const QByteArray first = spec.left(dash).trimmed();
+    const QByteArray last = spec.mid(dash + 1).trimmed();
+    if (first.isEmpty()) {
+        // bytes=-N: the last N bytes; none when N is 0 or the media is empty.
+        if (!isDecimal(last))
+            return request;
+        const qint64 length = last.toLongLong();
+        request.satisfiable = length > 0 && size > 0;
+        request.suffixStart = request.satisfiable ? qMax<qint64>(0, size - length) : -1;
+        return request;
+    }
+    if (!isDecimal(first) || (!last.isEmpty() && (!isDecimal(last) || last.toLongLong() < first.toLongLong())))
+        return request;
+    request.satisfiable = first.toLongLong() < size;
+    return request;
+}
+
+bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint64 size)
+{
+    return parseRange(rangeHeader, size).satisfiable;
+}
+
+void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const QString path = mediaPath(job->requestUrl());
+    if (path.isEmpty()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto *device = new MediaFileDevice(path);
+    if (!device->open(QIODevice::ReadOnly)) {
+        delete device;
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const RangeRequest range = parseRange(headerValue(job->requestHeaders(), "Range"), device->size());
+    if (!range.satisfiable) {
+        delete device;
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    }
+    // The engine seeks to the start of a first-last range itself, but serves
+    // a suffix range (bytes=-N) from where the device stands.
+    if (range.suffixStart > 0)
+        device->seek(range.suffixStart);
+    // The engine reads the device until the job ends; it goes with the job.
+    connect(job, &QObject::destroyed, device, &QObject::deleteLater);
+    job->reply(mimeType(path), device);
+}
+
+#include "moc_videoresourcehandler.cpp"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWebEngineUrlSchemeHandler>
+
+// Serves the wallpaper media of the "haloscape" scheme. The address only
+// chooses an entry of the data center's video path map:
+//   haloscape://vesk/?theme=<style>&state=<video key>
+//   haloscape://game/?id=<vid>
+// Nothing outside that map is ever opened. The reply is a seekable device
+// over the file without its two hidden leading bytes, so the engine answers
+// byte ranges itself (206 with an inclusive Content-Range over the media).
+// A range that starts beyond the media is refused here (the engine cannot
+// send a 416 and its own path for it is unsafe), and no entry or no file
+// answers "not found" (404).
+class VideoResourceHandler final : public QWebEngineUrlSchemeHandler
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VideoResourceHandler)
+public:
+    explicit VideoResourceHandler(QObject *parent = nullptr);
+
+    // The file the address names through the data center, or empty.
+    static QString mediaPath(const QUrl &url);
+    // The MIME type of a media file, from its suffix.
+    static QByteArray mimeType(const QString &path);
+    // False for a single byte range that no byte of media of this size can
+    // satisfy; true for no range, several ranges or a malformed one (those
+    // are ignored and the whole media is served).
+    static bool rangeSatisfiable(const QByteArray &rangeHeader, qint64 size);
+
+    struct RangeRequest
+    {
+        bool satisfiable = true;
+        // Where a suffix range (bytes=-N) starts in the media; -1 otherwise.
+        qint64 suffixStart = -1;
+    };
+    static RangeRequest parseRange(const QByteArray &rangeHeader, qint64 size);
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+// The events the program sends to the player page. Each builder returns the
+// event as JSON text: {"type": ..., "time": <ms since the epoch>, "data": ...}.
+namespace PageEvent {
+// The page function every native-to-page event is handed to.
+inline constexpr const char *PublishFunction = "HaloscapeJSSDK.publish";
+
+QString buildEvent(const QString &type, const QJsonObject &data);
+QString buildStartEvent();
+// Carries the "data" object of the given PLAY message ({} when it has none).
+QString buildSyncEvent(const QString &playMessage);
+QString buildRefreshEvent();
+QString buildScreenNumEvent(int num);
+QString buildSwitchThemeEvent(const QString &theme);
+QString buildSwitchGameVideoEvent(const QString &id, const QString &fileName);
+QString buildVoiceEvent(bool voiced);
+// "COVER" when covered, else "WAKEUP".
+QString buildCoverEvent(bool covered);
+QString buildDebugEvent();
+} // namespace PageEvent

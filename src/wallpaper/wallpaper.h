@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+
+// A borderless window that covers one screen behind the desktop icons. The
+// plain window paints a quiet background; the web wallpaper shows the player
+// page in it and is the only kind that talks to a page.
+class WallPaper : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WallPaper)
+public:
+    explicit WallPaper(QScreen *screen);
+    ~WallPaper() override;
+
+    // Loads what the window shows; nothing to load in the plain window.
+    virtual void loadContent();
+    // Hands an event to the page's function. Windows without a page ignore it.
+    virtual void publishToPage(const QString &argument, const QString &function);
+
+    // True when this window is attached behind the desktop icons.
+    bool attachToDesktop();
+    bool detachFromDesktop();
+    void showWallpaper();
+    void hideWallpaper();
+    bool isWallpaperVisible() const;
+
+    QScreen *screen() const { return m_screen; }
+    void setScreen(QScreen *screen);
+    // Covers the available area of the window's screen, keeping visibility.
+    void fitToScreen();
+
+    // The page in this window is ready for the next synchronised event.
+    bool isReady() const { return m_ready; }
+    void setReady(bool ready) { m_ready = ready; }
+
+signals:
+    // nStatus 0: the page finished loading; 1: the page reached its play
+    // limit, strMsg holding its message.
+    void htmlLoadStatusChange(int nStatus, const QString &strMsg = QString());
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    static constexpr int MaxPlaceCorrections = 3;
+
+    void followScreen();
+    // The area the window was last told to cover, and going back there when
+    // something else moved it.
+    void keepPlace(const QRect &place);
+    void restorePlace();
+
+    bool m_ready = false;
+    QPointer<QScreen> m_screen;
+    QRect m_place;
+    int m_corrections = 0;
+};

@@ -1,0 +1,137 @@
+#include "webwallpaper.h"
+
+#include "browser/playerinstaller.h"
+#include "browser/wallpaperpage.h"
+#include "config/settingconfig.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QUrlQuery>
+#include <QWebEngineView>
+
+WebWallPaper::WebWallPaper(QScreen *screen)
+    : WallPaper(screen)
+{}
+
+WebWallPaper::~WebWallPaper()
+{
+    // The page goes before the view so the engine never sees a page
+    // without its view.
+    delete m_page;
+    m_page = nullptr;
+}
+
+QUrl WebWallPaper::pageAddress()
+{
+    SettingConfig *config = SettingConfig::instance();
+    const QString page = config->playerPath() + QStringLiteral("/dist/index.html");
+
+    const QStringList parts = config->getCurResKey().split(QLatin1Char('_'));
+    QString mode;
+    QString value;
+    if (parts.size() > 1) {
+        mode = parts.at(0).toInt() == 1 ? QStringLiteral("game") : QStringLiteral("vesk");
+        value = parts.at(1);
+    }
+    const bool voiced = config->value(Settings::IsVoiced);
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("mode"), mode);
+    query.addQueryItem(QStringLiteral("value"), value);
+    query.addQueryItem(QStringLiteral("debug"), QStringLiteral("2"));
+    query.addQueryItem(QStringLiteral("volume"), voiced ? QStringLiteral("100") : QStringLiteral("0"));
+    QUrl address = QUrl::fromLocalFile(page);
+    address.setQuery(query);
+    return address;
+}
+
+WebWallPaper::PlayReport WebWallPaper::classifyPageMessage(const QString &text)
+{
+    const QJsonDocument message = QJsonDocument::fromJson(text.toUtf8());
+    if (!message.isObject())
+        return PlayReport::NotPlay;
+    const QJsonObject object = message.object();
+    if (object.value(QLatin1String("type")).toString() != QLatin1String("PLAY"))
+        return PlayReport::NotPlay;
+    const QJsonObject data = object.value(QLatin1String("data")).toObject();
+    const int playCount = data.value(QLatin1String("playCount")).toInt();
+    const int limitCount = data.value(QLatin1String("limitCount")).toInt();
+    return playCount >= limitCount ? PlayReport::LimitReached : PlayReport::BelowLimit;
+}
+
+void WebWallPaper::loadContent()
+{
+    if (!m_view) {
+        m_view = new QWebEngineView(this);
+        // Sized before the page is set, so the engine's first surface has
+        // the window's size.
+        m_view->setGeometry(rect());
+        m_page = new WallpaperPage(m_view);
+        m_view->setPage(m_page);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_view->show();
+        connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
+        connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
+        connect(m_page, &WallpaperPage::pageMessage, this, &WebWallPaper::onPageMessage);
+    }
+    PlayerInstaller::ensureInstalled();
+    m_loading = true;
+    m_page->load(pageAddress());
+}
+
+void WebWallPaper::publishToPage(const QString &argument, const QString &function)
+{
+    // Until the player has loaded there is nobody to call: the event would
+    // only run into the previous document, so it is dropped.
+    if (!m_page || m_loading)
+        return;
+    QString code = QStringLiteral("%1(%2)").arg(function, argument);
+    code.remove(QLatin1Char('\n'));
+    m_page->runJavaScript(code);
+}
+
+void WebWallPaper::onLoadFinished(bool ok)
+{
+    m_loading = false;
+    // A page that failed to load does not count as ready: the start event
+    // waits until it loads.
+    if (!ok)
+        return;
+    setReady(true);
+    emit htmlLoadStatusChange(0, QString());
+}
+
+void WebWallPaper::onPageMessage(const QString &text)
+{
+    switch (classifyPageMessage(text)) {
+    case PlayReport::LimitReached:
+        setReady(true);
+        emit htmlLoadStatusChange(1, text);
+        break;
+    case PlayReport::BelowLimit:
+        setReady(false);
+        break;
+    case PlayReport::NotPlay:
+        break;
+    }
+}
+
+void WebWallPaper::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), QColor(0, 0, 0, 0));
+    event->accept();
+}
+
+void WebWallPaper::resizeEvent(QResizeEvent *event)
+{
+    WallPaper::resizeEvent(event);
+    if (m_view)
+        m_view->setGeometry(0, 0, event->size().width(), event->size().height());
+}
+
+#include "moc_webwallpaper.cpp"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "wallpaper/wallpaper.h"
+
+#include <QUrl>
+
+class QWebEngineView;
+class WallpaperPage;
+
+// The wallpaper window that shows the player page. The page learns what to
+// play from its address; afterwards the wallpaper manager talks to it
+// through publishToPage, and it answers through HaloscapeBridge.publish.
+class WebWallPaper final : public WallPaper
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebWallPaper)
+public:
+    explicit WebWallPaper(QScreen *screen);
+    ~WebWallPaper() override;
+
+    // Creates the browser (once) and loads the player with the current
+    // selection, volume and debug flag in its address.
+    void loadContent() override;
+    // Runs "<function>(<argument>)" in the page, line feeds removed; the
+    // argument goes in as it stands, so JSON text becomes an object literal.
+    void publishToPage(const QString &argument, const QString &function) override;
+
+    // <cache>/player/dist/index.html?mode=..&value=..&debug=2&volume=..
+    static QUrl pageAddress();
+
+    enum class PlayReport { NotPlay, BelowLimit, LimitReached };
+    // How a page message counts: "PLAY" with data.playCount >= limitCount
+    // reaches the limit; anything that is not a PLAY object does nothing.
+    static PlayReport classifyPageMessage(const QString &text);
+
+    WallpaperPage *page() const { return m_page; }
+    QWebEngineView *view() const { return m_view; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void onLoadFinished(bool ok);
+    void onPageMessage(const QString &text);
+
+    QWebEngineView *m_view = nullptr;
+    WallpaperPage *m_page = nullptr;
+    bool m_loading = false;
+};

@@ -1,0 +1,419 @@
+#include "recordingwallpaper.h"
+#include "enginetest.h"
+#include "testenv.h"
+
+#include "app/mainwindow.h"
+#include "app/systemtray.h"
+#include "config/settingconfig.h"
+#include "wallpaper/wallpapermanager.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The main window as the user meets it: the tray menu, show/hide and sound
+// from the tray, the debug key, settings changes, the timers, the updater
+// launch and the way out of a real program process.
+class TestMainWindow final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void trayMenuEntries();
+    void soundEntryFollowsSupport_data();
+    void soundEntryFollowsSupport();
+    void wallpaperStartsOnceAtConstruction();
+    void showHideFromTheTray();
+    void soundToggleFromTheTray();
+    void soundEntryFollowsTheSelection();
+    void debugKeyReachesEveryPage_data();
+    void debugKeyReachesEveryPage();
+    void settingChanges_data();
+    void settingChanges();
+    void updateCheckTimer();
+    void migrationShowsTheWallpaperAgain();
+    void exitEntryStartsTheDelayedExit();
+    void playerCleanUp_data();
+    void playerCleanUp();
+    void updaterLaunch();
+    void updaterMissingKeepsRunning();
+    void programExitsAfterTheDelay();
+
+private:
+    QAction *entry(int row) const { return m_window->systemTray()->contextMenu()->actions().at(row); }
+    QAction *entryByKey(const QString &key) const
+    {
+        for (QAction *action : m_window->systemTray()->contextMenu()->actions()) {
+            if (action->data().toString() == key)
+                return action;
+        }
+        return nullptr;
+    }
+    // Replaces the plain windows with recording ones on the same screen.
+    void recordPages()
+    {
+        WallpaperManager *manager = m_window->wallpaperManager();
+        manager->closeWallpapers(-1);
+        manager->setWindowFactory([this](QScreen *screen) { return new RecordingWallPaper(screen, &m_log); });
+        manager->setScreenMode(true, 0);
+        m_log.clear();
+    }
+    static bool sameImage(const QIcon &icon, const QString &path)
+    {
+        return icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+               QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    std::unique_ptr<TestEnv> m_env;
+    std::unique_ptr<MainWindow> m_window;
+    QList<PageEventRecord> m_log;
+};
+
+void TestMainWindow::init()
+{
+    m_env = std::make_unique<TestEnv>();
+    SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
+    m_log.clear();
+    m_window = std::make_unique<MainWindow>();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    m_env.reset();
+}
+
+void TestMainWindow::trayMenuEntries()
+{
+    const QList<QAction *> actions = m_window->systemTray()->contextMenu()->actions();
+    const QStringList texts{QStringLiteral("选择桌面"), QStringLiteral("隐藏画面"), QStringLiteral("静音"),
+                            QStringLiteral("设置"), QStringLiteral("退出")};
+    const QStringList keys{QString(), QStringLiteral("showhide"), QStringLiteral("changeAudio"), QString(), QString()};
+    const QStringList icons{QStringLiteral(":/pic/icon/sel_win.png"), QStringLiteral(":/pic/icon/show_win.png"),
+                            QStringLiteral(":/pic/icon/mute.png"), QStringLiteral(":/pic/icon/set.png"),
+                            QStringLiteral(":/pic/icon/exit.png")};
+    QCOMPARE(actions.size(), texts.size());
+    for (int i = 0; i < actions.size(); ++i) {
+        QCOMPARE(actions.at(i)->text(), texts.at(i));
+        QCOMPARE(actions.at(i)->data().toString(), keys.at(i));
+        QVERIFY2(sameImage(actions.at(i)->icon(), icons.at(i)), qPrintable(icons.at(i)));
+    }
+    QVERIFY(!m_window->systemTray()->icon().pixmap(32, 32).isNull());
+    QCOMPARE(m_window->systemTray()->toolTip(), QStringLiteral("Haloscape"));
+    QVERIFY(m_window->statisticsTimer().isActive());
+    QCOMPARE(m_window->statisticsTimer().interval(), 300000);
+}
+
+void TestMainWindow::soundEntryFollowsSupport_data()
+{
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("sound supported") << true;
+    QTest::newRow("no sound") << false;
+}
+
+void TestMainWindow::soundEntryFollowsSupport()
+{
+    QFETCH(bool, supported);
+    m_window.reset();
+    SettingConfig::instance()->setValue(Settings::SupportVoiced, supported);
+    m_window = std::make_unique<MainWindow>();
+    QCOMPARE(entryByKey(QStringLiteral("changeAudio"))->isVisible(), supported);
+}
+
+void TestMainWindow::wallpaperStartsOnceAtConstruction()
+{
+    WallpaperManager *manager = m_window->wallpaperManager();
+    QVERIFY(manager);
+    // One screen: single-screen mode on the primary screen, shown.
+    QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
+    QVERIFY(manager->isAnyWallpaperVisible());
+    QVERIFY(!SettingConfig::instance()->value(Settings::IsUserUpdate));
+
+    // A later start signal changes nothing.
+    WallPaper *first = manager->wallpapers().value(0);
+    manager->setWallpaperVisible(false);
+    m_window->onStartWallpaper();
+    QCOMPARE(manager->wallpapers().value(0), first);
+    QVERIFY(!manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::showHideFromTheTray()
+{
+    WallpaperManager *manager = m_window->wallpaperManager();
+    QAction *showHide = entryByKey(QStringLiteral("showhide"));
+
+    showHide->trigger();
+    QVERIFY(!manager->isAnyWallpaperVisible());
+    emit m_window->systemTray()->activated(QSystemTrayIcon::Context);
+    QCOMPARE(showHide->text(), QStringLiteral("显示画面"));
+
+    showHide->trigger();
+    QVERIFY(manager->isAnyWallpaperVisible());
+    emit m_window->systemTray()->activated(QSystemTrayIcon::Context);
+    QCOMPARE(showHide->text(), QStringLiteral("隐藏画面"));
+}
+
+void TestMainWindow::soundToggleFromTheTray()
+{
+    recordPages();
+    WallpaperManager *manager = m_window->wallpaperManager();
+    QAction *sound = entryByKey(QStringLiteral("changeAudio"));
+    const int id = static_cast<RecordingWallPaper *>(manager->wallpapers().value(0))->id();
+
+    sound->trigger();
+    QVERIFY(!manager->isVoiced());
+    QVERIFY(!SettingConfig::instance()->value(Settings::IsVoiced));
+    QCOMPARE(describe(m_log), QStringList{QStringLiteral("VOICE_CHANGED@%1:0").arg(id)});
+    emit m_window->systemTray()->activated(QSystemTrayIcon::Context);
+    QCOMPARE(sound->text(), QStringLiteral("取消静音"));
+    QVERIFY(sameImage(sound->icon(), QStringLiteral(":/pic/icon/cancel_mute.png")));
+
+    m_log.clear();
+    sound->trigger();
+    QVERIFY(manager->isVoiced());
+    QCOMPARE(describe(m_log), (QStringList{QStringLiteral("VOICE_CHANGED@%1:0").arg(id),
+                                           QStringLiteral("VOICE_CHANGED@%1:100").arg(id)}));
+    emit m_window->systemTray()->activated(QSystemTrayIcon::Trigger);
+    QCOMPARE(sound->text(), QStringLiteral("静音"));
+    QVERIFY(sameImage(sound->icon(), QStringLiteral(":/pic/icon/mute.png")));
+    m_window->systemTray()->contextMenu()->hide();
+}
+
+void TestMainWindow::soundEntryFollowsTheSelection()
+{
+    recordPages();
+    m_window->switchWallpaperContent(true, QStringLiteral("12"), QStringLiteral("12.mp4"), false);
+    QVERIFY(!entryByKey(QStringLiteral("changeAudio"))->isVisible());
+    QCOMPARE(describe(m_log).size(), 1);
+    QCOMPARE(m_log.first().type, QStringLiteral("SWITCH_GAMEVIDEO"));
+
+    m_window->switchWallpaperContent(false, QStringLiteral("gray"), QString(), true);
+    QVERIFY(entryByKey(QStringLiteral("changeAudio"))->isVisible());
+    QCOMPARE(m_log.last().type, QStringLiteral("SWITCH_THEME"));
+}
+
+void TestMainWindow::debugKeyReachesEveryPage_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("Ctrl+F12") << int(Qt::Key_F12) << int(Qt::ControlModifier) << true;
+    QTest::newRow("Ctrl+Shift+F12") << int(Qt::Key_F12) << int(Qt::ControlModifier | Qt::ShiftModifier) << true;
+    QTest::newRow("F12 alone") << int(Qt::Key_F12) << int(Qt::NoModifier) << false;
+    QTest::newRow("Ctrl+F11") << int(Qt::Key_F11) << int(Qt::ControlModifier) << false;
+}
+
+void TestMainWindow::debugKeyReachesEveryPage()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, sent);
+    recordPages();
+    QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    const QStringList types = describe(m_log);
+    QCOMPARE(types.size(), sent ? m_window->wallpaperManager()->wallpapers().size() : 0);
+    for (const PageEventRecord &record : qAsConst(m_log)) {
+        QCOMPARE(record.type, QStringLiteral("debug"));
+        QVERIFY(record.data.isString());
+    }
+}
+
+void TestMainWindow::settingChanges_data()
+{
+    QTest::addColumn<QVector<int>>("changes");
+    QTest::addColumn<bool>("rebuilt");
+    QTest::newRow("start with the system only") << QVector<int>{0} << false;
+    QTest::newRow("language only") << QVector<int>{1} << false;
+    QTest::newRow("screen mode") << QVector<int>{0, 2} << true;
+}
+
+void TestMainWindow::settingChanges()
+{
+    QFETCH(QVector<int>, changes);
+    QFETCH(bool, rebuilt);
+    WallpaperManager *manager = m_window->wallpaperManager();
+    manager->setWallpaperVisible(false);
+    SettingConfig::instance()->setValue(Settings::ShowScreensType, 2);
+    QPointer<WallPaper> before = manager->wallpapers().value(0);
+
+    m_window->onSettingChange(changes);
+    // Every-screen mode closes the window and opens one per screen, shown.
+    QCOMPARE(before.isNull(), rebuilt);
+    QCOMPARE(manager->wallpapers().size(), 1);
+    QCOMPARE(manager->isAnyWallpaperVisible(), rebuilt);
+}
+
+void TestMainWindow::updateCheckTimer()
+{
+    QVERIFY(!m_window->updateCheckTimer().isActive());
+    m_window->onResourceRequestReply();
+    QVERIFY(m_window->updateCheckTimer().isActive());
+    QCOMPARE(m_window->updateCheckTimer().interval(), 3600000);
+    m_window->onProgramVerUpdateSelReply(false);
+    QVERIFY(m_window->updateCheckTimer().isActive());
+    m_window->onProgramVerUpdateSelReply(true);
+    QVERIFY(!m_window->updateCheckTimer().isActive());
+}
+
+void TestMainWindow::migrationShowsTheWallpaperAgain()
+{
+    WallpaperManager *manager = m_window->wallpaperManager();
+    QPointer<WallPaper> before = manager->wallpapers().value(0);
+    manager->setWallpaperVisible(false);
+
+    m_window->onMigrationResource(m_env->path(QStringLiteral("elsewhere")));
+    QVERIFY(before.isNull());
+    QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
+    QVERIFY(manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::exitEntryStartsTheDelayedExit()
+{
+    QVERIFY(!m_window->isExitPending());
+    entry(4)->trigger();
+    QVERIFY(m_window->isExitPending());
+    // Gone before the delay ends, so the test run goes on.
+    m_window.reset();
+}
+
+void TestMainWindow::playerCleanUp_data()
+{
+    QTest::addColumn<bool>("hasDist");
+    QTest::addColumn<QString>("distFile");
+    QTest::newRow("replacement finished: old copy removed") << true << "new.html";
+    QTest::newRow("replacement interrupted: old copy restored") << false << "old.html";
+}
+
+void TestMainWindow::playerCleanUp()
+{
+    QFETCH(bool, hasDist);
+    QFETCH(QString, distFile);
+    m_window.reset();
+    SettingConfig *config = SettingConfig::instance();
+    const QString dist = config->playerDistPath();
+    const QString oldDist = config->playerDistPath(QStringLiteral("_old"));
+    // The window of init() installed the player; start from the state of the row.
+    QDir(dist).removeRecursively();
+    QVERIFY(QDir().mkpath(oldDist));
+    QFile(oldDist + QStringLiteral("/old.html")).open(QIODevice::WriteOnly);
+    if (hasDist) {
+        QVERIFY(QDir().mkpath(dist));
+        QFile(dist + QStringLiteral("/new.html")).open(QIODevice::WriteOnly);
+    }
+
+    m_window = std::make_unique<MainWindow>();
+    QVERIFY(!QDir(oldDist).exists());
+    QVERIFY(QFile::exists(dist + QLatin1Char('/') + distFile));
+}
+
+void TestMainWindow::updaterLaunch()
+{
+    QTemporaryDir workDir;
+    const QString output = workDir.filePath(QStringLiteral("argument.txt"));
+    QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("updateProgram")));
+    const QString updater = workDir.filePath(MainWindow::updaterProgram());
+    QFile script(updater);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(output).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    m_window->onUpdatePkgDownloadFinish(QStringLiteral("Haloscape 2.0.zip"));
+    QDir::setCurrent(previous);
+
+    QVERIFY(m_window->isExitPending());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(output).size() > 0, 10000);
+    QFile result(output);
+    QVERIFY(result.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(result.readAll());
+    QVERIFY2(text.startsWith(QLatin1String("1|")), qPrintable(text));
+    const QJsonObject argument = QJsonDocument::fromJson(text.mid(2).toUtf8()).object();
+    QCOMPARE(argument.value("pkg_dir").toString(), SettingConfig::instance()->updatePath("Haloscape 2.0.zip"));
+    QCOMPARE(argument.value("exe_dir").toString(), QCoreApplication::applicationFilePath());
+    QCOMPARE(argument.size(), 2);
+    // Leave before the exit timer ends the test run.
+    m_window.reset();
+}
+
+void TestMainWindow::updaterMissingKeepsRunning()
+{
+    QTemporaryDir workDir;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(workDir.path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not start the updater")));
+    m_window->onUpdatePkgDownloadFinish(QStringLiteral("p.zip"));
+    QDir::setCurrent(previous);
+    QVERIFY(!m_window->isExitPending());
+}
+
+void TestMainWindow::programExitsAfterTheDelay()
+{
+    m_window.reset();
+    QTemporaryDir runtimeDir;
+    QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString configDir = m_env->configDir();
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), configDir);
+    // A private lock folder, so no other running instance gets in the way.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    QVERIFY(program.waitForStarted(10000));
+
+    // Ready once its wallpaper window is on the screen.
+    QProcess search;
+    QElapsedTimer waited;
+    waited.start();
+    bool found = false;
+    while (!found && waited.elapsed() < 60000 && program.state() == QProcess::Running) {
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(program.processId())});
+        search.waitForFinished(10000);
+        found = !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!found)
+            QTest::qWait(200);
+    }
+    QVERIFY2(found, "the program showed no window");
+
+    QElapsedTimer sinceExit;
+    sinceExit.start();
+    program.terminate();
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(sinceExit.elapsed() >= 450, qPrintable(QString::number(sinceExit.elapsed())));
+
+    // The settings reached the file on the way out.
+    QSettings written(configDir + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    QVERIFY(written.contains(QStringLiteral("SETTING/is_voiced")));
+    QCOMPARE(written.value(QStringLiteral("SETTING/is_user_update")).toString(), QStringLiteral("false"));
+}
+
+// The main window starts web wallpapers at once: the engine is prepared
+// before the application object, as the program does.
+int main(int argc, char **argv)
+{
+    prepareEngineForTests();
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow.moc"

@@ -1,0 +1,73 @@
+#include "enginetest.h"
+#include "testenv.h"
+#include "xscreens.h"
+
+#include "app/mainwindow.h"
+#include "config/settingconfig.h"
+#include "wallpaper/wallpaper.h"
+#include "wallpaper/wallpapermanager.h"
+
+#include <QGuiApplication>
+#include <QtTest>
+
+// The first wallpaper start of the main window on two real screens: the
+// stored screen layout decides which windows exist.
+class TestMainWindowScreens final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstStart_data();
+    void firstStart();
+};
+
+void TestMainWindowScreens::initTestCase()
+{
+    QVERIFY2(XScreens::available(), "needs the two-screen server (DUAL_SCREEN fixture)");
+    QVERIFY(XScreens::showSecond(XScreens::Side::RightOfPrimary));
+}
+
+void TestMainWindowScreens::firstStart_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QList<int>>("windows");
+    // Without a stored choice every screen shows the wallpaper.
+    QTest::newRow("no choice yet") << 0 << 0 << QList<int>{0, 1};
+    QTest::newRow("single screen, second") << 1 << 1 << QList<int>{1};
+    QTest::newRow("single screen, primary") << 1 << 0 << QList<int>{0};
+    QTest::newRow("every screen") << 2 << 1 << QList<int>{0, 1};
+}
+
+void TestMainWindowScreens::firstStart()
+{
+    QFETCH(int, type);
+    QFETCH(int, index);
+    QFETCH(QList<int>, windows);
+    TestEnv env;
+    SettingConfig::instance()->setCacheDir(env.path(QStringLiteral("cache")));
+    SettingConfig::instance()->setValue(Settings::ShowScreensType, type);
+    SettingConfig::instance()->setValue(Settings::ShowScreenIndex, index);
+
+    MainWindow window;
+    WallpaperManager *manager = window.wallpaperManager();
+    QCOMPARE(manager->wallpapers().keys(), windows);
+    for (int key : windows) {
+        WallPaper *wallpaper = manager->wallpapers().value(key);
+        QCOMPARE(wallpaper->screen(), QGuiApplication::screens().at(key));
+        QVERIFY(wallpaper->isWallpaperVisible());
+    }
+}
+
+// The main window starts web wallpapers at once: the engine is prepared
+// before the application object, as the program does.
+int main(int argc, char **argv)
+{
+    prepareEngineForTests();
+    QApplication app(argc, argv);
+    TestMainWindowScreens test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindowscreens.moc"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Plain X windows and X queries for the desktop tests, on the application's
+// own X connection. Kept apart from the test code because Xlib's macros clash
+// with Qt's names.
+namespace XWindows {
+
+using Xid = unsigned long;
+
+struct Spec
+{
+    int x = 0;
+    int y = 0;
+    int width = 100;
+    int height = 100;
+    // Unmanaged: no frame, exactly this rectangle, above managed windows.
+    bool overrideRedirect = false;
+    // Window type, e.g. "_NET_WM_WINDOW_TYPE_DESKTOP"; empty leaves it unset.
+    std::string type;
+    bool maximised = false;
+    bool undecorated = false;
+    // _NET_WM_WINDOW_OPACITY; negative leaves it unset.
+    long opacity = -1;
+    // Starts minimised (ICCCM initial state iconic).
+    bool iconic = false;
+    // _NET_WM_DESKTOP asked for before mapping; negative leaves it unset.
+    long workspace = -1;
+    bool map = true;
+};
+
+// Creates the window and, when mapped, waits until the window manager shows it.
+Xid create(const Spec &spec);
+void destroy(Xid window);
+
+// Names of the atoms in an ATOM-list property.
+std::vector<std::string> atoms(Xid window, const char *property);
+bool hasAtom(Xid window, const char *property, const char *atom);
+// A CARDINAL property, or fallback when it is missing.
+long cardinal(Xid window, const char *property, long fallback = -1);
+bool hasProperty(Xid window, const char *property);
+
+// Position of the window's top-left pixel on the root window.
+bool rootPosition(Xid window, int *x, int *y);
+bool isViewable(Xid window);
+// ICCCM WM_STATE (1 normal, 3 iconic), -1 when unmanaged.
+long wmState(Xid window);
+// The window's ancestor among the root's children: the window manager's
+// frame of a managed window (a new one each time the window is managed).
+Xid topLevel(Xid window);
+// Index of the window's top-level ancestor among the root's children, from
+// the bottom; -1 when it is not there.
+int stackIndex(Xid window);
+Xid rootWindow();
+// Waits (up to a few seconds) until the window manager has taken the window.
+bool waitManaged(Xid window);
+
+} // namespace XWindows

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "wallpaper/wallpaper.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// One event as a page received it.
+struct PageEventRecord
+{
+    int window = 0;
+    QString type;
+    QJsonValue data;
+    QString function;
+};
+
+// A real wallpaper window that keeps the events sent to its page instead of
+// running a browser, and reports page progress on demand the way the web
+// wallpaper does.
+class RecordingWallPaper final : public WallPaper
+{
+public:
+    RecordingWallPaper(QScreen *screen, QList<PageEventRecord> *log)
+        : WallPaper(screen)
+        , m_log(log)
+        , m_id(++s_lastId)
+    {}
+
+    int id() const { return m_id; }
+    int loads() const { return m_loads; }
+
+    void loadContent() override { ++m_loads; }
+
+    void publishToPage(const QString &argument, const QString &function) override
+    {
+        const QJsonObject event = QJsonDocument::fromJson(argument.toUtf8()).object();
+        m_log->append(
+            {m_id, event.value(QStringLiteral("type")).toString(), event.value(QStringLiteral("data")), function});
+    }
+
+    void reportLoaded()
+    {
+        setReady(true);
+        emit htmlLoadStatusChange(0);
+    }
+
+    void reportPlayLimit(const QString &playMessage)
+    {
+        setReady(true);
+        emit htmlLoadStatusChange(1, playMessage);
+    }
+
+private:
+    QList<PageEventRecord> *m_log;
+    int m_loads = 0;
+    int m_id;
+    static inline int s_lastId = 0;
+};
+
+// "TYPE@window" for each record, optionally only of the given types.
+inline QStringList describe(const QList<PageEventRecord> &log, const QStringList &types = {})
+{
+    QStringList lines;
+    for (const PageEventRecord &record : log) {
+        if (!types.isEmpty() && !types.contains(record.type))
+            continue;
+        QString line = record.type + QLatin1Char('@') + QString::number(record.window);
+        if (record.type == QLatin1String("VOICE_CHANGED"))
+            line += QLatin1Char(':') + QString::number(record.data.toObject().value(QStringLiteral("volume")).toInt());
+        if (record.type == QLatin1String("SCREEN_NUM_CHANGE"))
+            line += QLatin1Char(':') + QString::number(record.data.toObject().value(QStringLiteral("num")).toInt());
+        lines << line;
+    }
+    return lines;
+}
