@@ -50,6 +50,49 @@
     </message>
 </context>
 <context>
+    <name>DownloadTask</name>
+    <message>
+        <source>创建目录失败</source>
+        <translation>Failed to create the folder</translation>
+    </message>
+    <message>
+        <source>文件打开失败</source>
+        <translation>Failed to open the file</translation>
+    </message>
+    <message>
+        <source>写入文件缓存失败</source>
+        <translation>Failed to write the received data</translation>
+    </message>
+    <message>
+        <source>网络资源获取失败(%1)</source>
+        <translation>Failed to get the network resource (%1)</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>Network error</translation>
+    </message>
+    <message>
+        <source>请求超时</source>
+        <translation>Request timed out</translation>
+    </message>
+    <message>
+        <source>网络状况异常</source>
+        <translation>Network problem</translation>
+    </message>
+    <message>
+        <source>写文件失败</source>
+        <translation>Failed to write the file</translation>
+    </message>
+    <message>
+        <source>文件校验错误</source>
+        <translation>File verification failed</translation>
+    </message>
+    <message>
+        <source>删除旧文件失败</source>
+        <translation>Failed to delete the old file</translation>
+    </message>
+</context>
+<context>
     <name>LangTextWidget</name>
     <message>
         <source>Vesk</source>
@@ -96,6 +139,37 @@
     <message>
         <source>Haloscape</source>
         <translation>Haloscape</translation>
+    </message>
+</context>
+<context>
+    <name>UncompressManager</name>
+    <message>
+        <source>获取解压缩对象失败</source>
+        <translation>Failed to get the extraction object</translation>
+    </message>
+    <message>
+        <source>解压缩失败</source>
+        <translation>extraction failed</translation>
+    </message>
+    <message>
+        <source>压缩格式的接口类获取失败</source>
+        <translation>Failed to get the handler for the archive format</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>could not be read</translation>
+    </message>
+    <message>
+        <source>无法以archive形式打开%1文件</source>
+        <translation>Cannot open %1 as an archive</translation>
+    </message>
+    <message>
+        <source>解压过程中失败</source>
+        <translation>Extraction failed</translation>
+    </message>
+    <message>
+        <source>解压密码未定义</source>
+        <translation>The archive needs a password</translation>
     </message>
 </context>
 </TS>

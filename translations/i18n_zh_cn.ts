@@ -50,6 +50,49 @@
     </message>
 </context>
 <context>
+    <name>DownloadTask</name>
+    <message>
+        <source>创建目录失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件打开失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>写入文件缓存失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络资源获取失败(%1)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请求超时</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络状况异常</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>写文件失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件校验错误</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除旧文件失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>LangTextWidget</name>
     <message>
         <source>Vesk</source>
@@ -95,6 +138,37 @@
     <name>SystemTray</name>
     <message>
         <source>Haloscape</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UncompressManager</name>
+    <message>
+        <source>获取解压缩对象失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解压缩失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>压缩格式的接口类获取失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法以archive形式打开%1文件</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解压过程中失败</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>解压密码未定义</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -25,6 +25,7 @@
 //   redirect_to=/p  302 to /p on the same server
 // setFault's "times" limits a fault to that many requests of the path
 // (default: until clearFaults); a query switch overrides the path's fault.
+// setFault's "method" ("GET", "HEAD") limits the fault to that method.
 //
 // Files are served with Content-Length, Accept-Ranges and single byte ranges
 // (206, or 416 with "Content-Range: bytes */size"); nothing outside the root

@@ -135,6 +135,12 @@ void sendBody(Service &service, const httplib::Request &req, httplib::Response &
         return;
     }
 
+    // A body cut short ends its connection; saying so up front keeps a
+    // client from sending its next request down a connection about to close
+    // (Qt then sends it again, and the request log shows it twice).
+    if (faults.truncate >= 0)
+        res.set_header("Connection", "close");
+
     auto transfer = std::make_shared<Transfer>();
     transfer->source = std::move(source);
     transfer->start = first;

@@ -64,6 +64,8 @@ std::string FaultTable::set(const json::FlatObject &object)
     for (const auto &[name, value] : object) {
         if (name == "path") {
             path = value;
+        } else if (name == "method") {
+            entry.method = value;
         } else if (name == "times") {
             if (!toInt(value, entry.remaining, 1, 1000000))
                 return "times must be a positive number";
@@ -92,7 +94,7 @@ Faults FaultTable::take(const httplib::Request &req)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_entries.find(req.path);
-        if (it != m_entries.end()) {
+        if (it != m_entries.end() && (it->second.method.empty() || it->second.method == req.method)) {
             faults = it->second.faults;
             if (it->second.remaining > 0 && --it->second.remaining == 0)
                 m_entries.erase(it);

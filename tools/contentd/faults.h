@@ -34,7 +34,8 @@ class FaultTable
 public:
     // Stores the faults of one path from a control request body such as
     // {"path":"/a.bin","status":503,"times":2}. Returns an error text, empty
-    // on success. Without "times" the entry stays until cleared.
+    // on success. Without "times" the entry stays until cleared. "method"
+    // ("GET", "HEAD"...) limits the entry to requests of that method.
     std::string set(const json::FlatObject &object);
     void clear();
 
@@ -48,6 +49,7 @@ private:
         Faults faults;
         json::FlatObject given; // switches named by the control request
         int remaining = -1;     // -1: forever
+        std::string method;     // only requests of this method; empty: all
     };
     std::mutex m_mutex;
     std::map<std::string, Entry> m_entries;
