@@ -26,19 +26,6 @@ namespace {
 constexpr qint64 MediaBytes = 200 * 1024 * 1024;
 constexpr int Rounds = 3;
 
-QVariant runJs(QWebEnginePage *page, const QString &code)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(code, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    while (!done)
-        QTest::qWait(5);
-    return result;
-}
-
 // Milliseconds the page needs to receive the whole body of url, or -1.
 double fetchMs(QWebEnginePage *page, const QString &url, qint64 expectedBytes)
 {
@@ -99,11 +86,12 @@ int main(int argc, char **argv)
     }
     const QJsonObject catalogue{
         {"retcode", 0},
-        {"data", QJsonObject{{"group_videos",
-                              QJsonObject{{"video_groups",
-                                           QJsonArray{QJsonObject{{"videos", QJsonArray{QJsonObject{
-                                                                                 {"vid", "1"},
-                                                                                 {"video", "http://h/big.mp4"}}}}}}}}}}}};
+        {"data",
+         QJsonObject{
+             {"group_videos",
+              QJsonObject{{"video_groups",
+                           QJsonArray{QJsonObject{
+                               {"videos", QJsonArray{QJsonObject{{"vid", "1"}, {"video", "http://h/big.mp4"}}}}}}}}}}}};
     DataCenter::instance()->onResInfoReply(QJsonDocument(catalogue));
 
     QWebEngineView view;

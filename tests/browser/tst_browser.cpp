@@ -5,6 +5,7 @@
 #include "browser/wallpaperpage.h"
 #include "config/settingconfig.h"
 #include "enginetest.h"
+#include "fixturefiles.h"
 #include "testenv.h"
 #include "update/datacenter.h"
 
@@ -33,27 +34,6 @@ QByteArray patternBytes(int size)
     return bytes;
 }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QVariant runJs(QWebEnginePage *page, const QString &code)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(code, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 30000)
-        QTest::qWait(10);
-    return result;
-}
 } // namespace
 
 class BrowserTest : public QObject

@@ -3,6 +3,9 @@
 #include "browser/enginebootstrap.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEnginePage>
 
 void prepareEngineForTests()
 {
@@ -13,4 +16,19 @@ void prepareEngineForTests()
     EngineBootstrap::prepareBeforeApplication();
     // Several test programs may run at once: no shared debugging port.
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+}
+
+QVariant runJs(QWebEnginePage *page, const QString &code)
+{
+    QVariant result;
+    bool done = false;
+    page->runJavaScript(code, [&](const QVariant &value) {
+        result = value;
+        done = true;
+    });
+    QElapsedTimer timer;
+    timer.start();
+    while (!done && timer.elapsed() < 30000)
+        QTest::qWait(5);
+    return result;
 }

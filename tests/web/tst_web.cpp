@@ -52,16 +52,6 @@ private:
         return wallpaper;
     }
 
-    static QJsonObject lastEvent(WebWallPaper *wallpaper, const QString &type)
-    {
-        const QJsonArray events = pageEvents(wallpaper);
-        for (int i = events.size() - 1; i >= 0; --i) {
-            if (events.at(i).toObject().value("type").toString() == type)
-                return events.at(i).toObject();
-        }
-        return QJsonObject();
-    }
-
 private slots:
     void initTestCase()
     {

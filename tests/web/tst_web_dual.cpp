@@ -30,16 +30,6 @@ private:
     QVector<WebWallPaper *> windows;
     QVector<qint64> loadedAt;
 
-    static QJsonObject lastEvent(WebWallPaper *wallpaper, const QString &type)
-    {
-        const QJsonArray events = pageEvents(wallpaper);
-        for (int i = events.size() - 1; i >= 0; --i) {
-            if (events.at(i).toObject().value("type").toString() == type)
-                return events.at(i).toObject();
-        }
-        return QJsonObject();
-    }
-
     void publishPlay(WebWallPaper *wallpaper, const QString &data)
     {
         runJs(wallpaper->page(),

@@ -95,21 +95,6 @@ bool prepareCache(const QString &cacheDir, QString *error)
     return true;
 }
 
-QVariant runJs(QWebEnginePage *page, const QString &code)
-{
-    QVariant result;
-    bool done = false;
-    page->runJavaScript(code, [&](const QVariant &value) {
-        result = value;
-        done = true;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 30000)
-        QTest::qWait(10);
-    return result;
-}
-
 QJsonArray pageEvents(WebWallPaper *wallpaper)
 {
     const QString text = runJs(wallpaper->page(),
@@ -131,6 +116,16 @@ QVariant playerValue(WebWallPaper *wallpaper, const QString &expression)
     return runJs(wallpaper->page(), QStringLiteral("(function(){ var p = window.HaloscapePlayer; "
                                                    "var video = document.getElementById('video'); return %1; })()")
                                         .arg(expression));
+}
+
+QJsonObject lastEvent(WebWallPaper *wallpaper, const QString &type)
+{
+    const QJsonArray events = pageEvents(wallpaper);
+    for (int i = events.size() - 1; i >= 0; --i) {
+        if (events.at(i).toObject().value(QStringLiteral("type")).toString() == type)
+            return events.at(i).toObject();
+    }
+    return QJsonObject();
 }
 
 } // namespace WebFixture

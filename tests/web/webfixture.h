@@ -1,5 +1,7 @@
 #pragma once
 
+#include "enginetest.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
@@ -16,9 +18,10 @@ namespace WebFixture {
 // "still" one state of 30 seconds; game video "7" lasts 2 seconds.
 bool prepareCache(const QString &cacheDir, QString *error);
 
-QVariant runJs(QWebEnginePage *page, const QString &code);
 // The events the page received, oldest first ({type, time, data}).
 QJsonArray pageEvents(WebWallPaper *wallpaper);
+// The latest event of that type the page received; empty when none.
+QJsonObject lastEvent(WebWallPaper *wallpaper, const QString &type);
 QStringList eventTypes(WebWallPaper *wallpaper);
 // A value of the player's diagnostics object (window.HaloscapePlayer).
 QVariant playerValue(WebWallPaper *wallpaper, const QString &expression);
