@@ -424,14 +424,5 @@ void TestMainWindow::programExitsAfterTheDelay()
     QCOMPARE(written.value(QStringLiteral("SETTING/is_user_update")).toString(), QStringLiteral("false"));
 }
 
-// The main window starts web wallpapers at once: the engine is prepared
-// before the application object, as the program does.
-int main(int argc, char **argv)
-{
-    prepareEngineForTests();
-    QApplication app(argc, argv);
-    TestMainWindow test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_ENGINE_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -60,14 +60,5 @@ void TestMainWindowScreens::firstStart()
     }
 }
 
-// The main window starts web wallpapers at once: the engine is prepared
-// before the application object, as the program does.
-int main(int argc, char **argv)
-{
-    prepareEngineForTests();
-    QApplication app(argc, argv);
-    TestMainWindowScreens test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_ENGINE_TEST_MAIN(TestMainWindowScreens)
 #include "tst_mainwindowscreens.moc"

@@ -384,12 +384,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    prepareEngineForTests();
-    QApplication app(argc, argv);
-    BrowserTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_ENGINE_TEST_MAIN(BrowserTest)
 
 #include "tst_browser.moc"

@@ -21,12 +21,6 @@ namespace {
 
 constexpr int EndTimeoutMs = 60000;
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The task's own signals, recorded.
 struct TaskSpies
 {
@@ -196,7 +190,7 @@ void DownloadTest::resumesFromPartialFile()
     const qint64 kept = 70001;
     const QString md5 = serve(QStringLiteral("video.mp4"), size);
     QVERIFY(writeFile(m_save->filePath(QStringLiteral("video.mp4_tmp")),
-                      readAll(m_root->filePath(QStringLiteral("video.mp4"))).left(kept)));
+                      readFile(m_root->filePath(QStringLiteral("video.mp4"))).left(kept)));
     DownloadTask task;
     task.setTask(model(QStringLiteral("/video.mp4"), md5));
     TaskSpies spies(&task);
@@ -271,7 +265,7 @@ void DownloadTest::reportsSizeMismatchAfter416()
     QCOMPARE(spies.errorMessage(), QStringLiteral("网络错误"));
     QCOMPARE(spies.finish.size(), 0);
     QVERIFY(task.taskModel()->isFinished());
-    QCOMPARE(readAll(m_save->filePath(QStringLiteral("odd.bin_tmp"))), partial);
+    QCOMPARE(readFile(m_save->filePath(QStringLiteral("odd.bin_tmp"))), partial);
     QVERIFY(!QFile::exists(m_save->filePath(QStringLiteral("odd.bin"))));
 }
 
@@ -288,7 +282,7 @@ void DownloadTest::restartsWhenServerIgnoresRange()
     const qint64 size = 120000;
     const QString md5 = serve(QStringLiteral("whole.bin"), size);
     QVERIFY(writeFile(m_save->filePath(QStringLiteral("whole.bin_tmp")),
-                      readAll(m_root->filePath(QStringLiteral("whole.bin"))).left(40000)));
+                      readFile(m_root->filePath(QStringLiteral("whole.bin"))).left(40000)));
     DownloadTask task;
     task.setTask(model(QStringLiteral("/whole.bin?ignore_range=1"), withMd5 ? md5 : QString()));
     TaskSpies spies(&task);
@@ -615,7 +609,7 @@ void DownloadTest::measuresGroupProgressOnDisk()
     const qint64 kept = 250000;
     const QString md5 = serve(QStringLiteral("p.bin"), size);
     QVERIFY(writeFile(m_save->filePath(QStringLiteral("p.bin_tmp")),
-                      readAll(m_root->filePath(QStringLiteral("p.bin"))).left(kept)));
+                      readFile(m_root->filePath(QStringLiteral("p.bin"))).left(kept)));
     DownloadManager manager;
     QSignalSpy progress(&manager, &DownloadManager::progress);
     QSignalSpy finish(&manager, &DownloadManager::finish);

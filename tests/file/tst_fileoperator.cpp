@@ -1,4 +1,5 @@
 #include "file/fileoperator.h"
+#include "fixturefiles.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -12,19 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 ino_t inodeOf(const QString &path)
 {
@@ -132,7 +120,7 @@ void FileOperatorTest::copiesTree()
     QCOMPARE(progress.last(), QVariantList({kTree.size(), kTree.size()}));
     QCOMPARE(filesUnder(dst), filesUnder(src));
     for (auto it = kTree.cbegin(); it != kTree.cend(); ++it)
-        QCOMPARE(readAll(dst + QLatin1Char('/') + it.key()), it.value());
+        QCOMPARE(readFile(dst + QLatin1Char('/') + it.key()), it.value());
     qint64 bytes = 0;
     for (const QByteArray &content : kTree)
         bytes += content.size();
@@ -186,7 +174,7 @@ void FileOperatorTest::keepsIdenticalFilesAndReplacesDifferentOnes()
     QCOMPARE(progress.size(), kTree.size());
     for (const QString &name : kTree.keys()) {
         const QString target = dst + QLatin1Char('/') + name;
-        QCOMPARE(readAll(target), kTree.value(name));
+        QCOMPARE(readFile(target), kTree.value(name));
         // The replaced file may get its old inode back; the kept ones must.
         if (name != changed) {
             QCOMPARE(inodeOf(target), inodes.value(name));
@@ -301,7 +289,7 @@ void FileOperatorTest::deletesLinksWithoutFollowingThem()
 
     QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
     QVERIFY(!QFileInfo(root).exists() && !QFileInfo(root + QStringLiteral("/linked")).isSymLink());
-    QCOMPARE(readAll(outside), QByteArray("precious"));
+    QCOMPARE(readFile(outside), QByteArray("precious"));
 }
 
 void FileOperatorTest::cancelsBetweenFiles_data()

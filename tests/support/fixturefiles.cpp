@@ -13,7 +13,8 @@ class ByteStream
 public:
     explicit ByteStream(quint64 seed)
         : m_state(seed)
-    {}
+    {
+    }
     void fill(char *out, qint64 size)
     {
         for (qint64 i = 0; i < size; i += 8) {
@@ -66,6 +67,12 @@ bool writeFile(const QString &path, const QByteArray &data)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size() && file.flush();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString fileMd5(const QString &path)

@@ -15,5 +15,8 @@ QString writeRandomFile(const QString &path, qint64 size, quint64 seed = 1);
 // Writes data to path, creating its folders.
 bool writeFile(const QString &path, const QByteArray &data);
 
+// The whole content of a file, empty if it cannot be read.
+QByteArray readFile(const QString &path);
+
 // The MD5 of a file as lower-case hex, empty if it cannot be read.
 QString fileMd5(const QString &path);

@@ -27,7 +27,8 @@ bool xrandr(const QStringList &arguments, QString *output = nullptr)
 }
 
 // Qt learns of output changes through RandR events in the event loop.
-template <typename Predicate> bool waitFor(Predicate predicate)
+template <typename Predicate>
+bool waitFor(Predicate predicate)
 {
     const QDeadlineTimer deadline(20000);
     while (!predicate()) {

@@ -1,6 +1,5 @@
 #include "archivewriter.h"
 
-#include <QFile>
 #include <QtEndian>
 
 namespace {
@@ -140,10 +139,4 @@ QByteArray ArchiveWriter::rar(const QList<ArchiveItem> &items)
     put16(endHeader, 7);
     out += rarBlock(endHeader);
     return out;
-}
-
-bool ArchiveWriter::writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(content) == content.size();
 }

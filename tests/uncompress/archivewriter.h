@@ -22,5 +22,4 @@ quint32 crc32(const QByteArray &data);
 QByteArray zip(const QList<ArchiveItem> &items);
 // RAR 2.9 ("Rar!" 1.5-4.x block format), items stored with method 0x30.
 QByteArray rar(const QList<ArchiveItem> &items);
-bool writeFile(const QString &path, const QByteArray &content);
 } // namespace ArchiveWriter

@@ -1,4 +1,5 @@
 #include "archivewriter.h"
+#include "fixturefiles.h"
 #include "testenv.h"
 #include "uncompress/uncompressmanager.h"
 
@@ -25,12 +26,6 @@ struct RunResult
     int finished = 0;
     bool ended = false;
 };
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Distinct, easily found contents for the packed files.
 QByteArray contentOf(const QByteArray &tag, int size)
@@ -122,7 +117,7 @@ QString UncompressTest::pack(const QString &name, const QStringList &toolArgs)
 QString UncompressTest::fixture(const QString &name, const QByteArray &content)
 {
     const QString path = m_tmp.filePath(name);
-    return ArchiveWriter::writeFile(path, content) ? path : QString();
+    return writeFile(path, content) ? path : QString();
 }
 
 void UncompressTest::initTestCase()
@@ -138,7 +133,7 @@ void UncompressTest::initTestCase()
                {QStringLiteral("sub/b.txt"), contentOf("bravo", 70000)},
                {QStringLiteral("c.txt"), contentOf("charlie", 5000)}};
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-        QVERIFY(ArchiveWriter::writeFile(m_srcDir + QLatin1Char('/') + it.key(), it.value()));
+        QVERIFY(writeFile(m_srcDir + QLatin1Char('/') + it.key(), it.value()));
 }
 
 void UncompressTest::extractsEachFormat_data()
@@ -175,7 +170,7 @@ void UncompressTest::extractsEachFormat()
     QCOMPARE(result.finished, 1);
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
         QVERIFY2(result.announced.contains(it.key()), qPrintable(result.announced.join(QLatin1Char(','))));
-        QCOMPARE(readAll(outputDir + QLatin1Char('/') + it.key()), it.value());
+        QCOMPARE(readFile(outputDir + QLatin1Char('/') + it.key()), it.value());
     }
     // Progress moves forward through the archive file and stays within it.
     QVERIFY(!result.progress.isEmpty());
@@ -203,7 +198,7 @@ void UncompressTest::keepsLinksThatStayInside()
     QCOMPARE(result.finished, 1);
     QCOMPARE(QFileInfo(out.filePath(QStringLiteral("data/same.txt"))).symLinkTarget(),
              out.filePath(QStringLiteral("data/a.txt")));
-    QCOMPARE(readAll(out.filePath(QStringLiteral("data/deeper/up.txt"))), QByteArray("alpha"));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("data/deeper/up.txt"))), QByteArray("alpha"));
 }
 
 void UncompressTest::refusesUnusableArchive_data()
@@ -271,11 +266,11 @@ void UncompressTest::reportsDamagedItemAndGoesOn()
     QFETCH(QString, archive);
     QFETCH(QByteArray, damaged);
     QVERIFY(!archive.isEmpty());
-    QByteArray bytes = readAll(archive);
+    QByteArray bytes = readFile(archive);
     const int at = bytes.indexOf(damaged + "100;");
     QVERIFY(at > 0);
     bytes[at] = 'X';
-    QVERIFY(ArchiveWriter::writeFile(archive, bytes));
+    QVERIFY(writeFile(archive, bytes));
     QTemporaryDir out;
 
     const RunResult result = extract(archive, out.path());
@@ -283,8 +278,8 @@ void UncompressTest::reportsDamagedItemAndGoesOn()
     QVERIFY(result.ended);
     QCOMPARE(result.errors, Errors({{int(ErrorDefine::SETUP_ZIP_ERROR), QStringLiteral("CRC Failed")}}));
     QCOMPARE(result.finished, 0);
-    QCOMPARE(readAll(out.filePath(QStringLiteral("a.txt"))), m_files.value(QStringLiteral("a.txt")));
-    QCOMPARE(readAll(out.filePath(QStringLiteral("c.txt"))), m_files.value(QStringLiteral("c.txt")));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("a.txt"))), m_files.value(QStringLiteral("a.txt")));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("c.txt"))), m_files.value(QStringLiteral("c.txt")));
 }
 
 void UncompressTest::reportsPasswordArchives_data()
@@ -372,7 +367,7 @@ void UncompressTest::refusesItemsLeavingOutputDir()
     QVERIFY(!result.errors.isEmpty());
     QCOMPARE(result.errors.first().first, int(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR));
     QCOMPARE(result.errors.last().first, int(ErrorDefine::SETUP_ZIP_UNZIP_ERROR));
-    QCOMPARE(readAll(outputDir + QStringLiteral("/fine.txt")), QByteArray("fine"));
+    QCOMPARE(readFile(outputDir + QStringLiteral("/fine.txt")), QByteArray("fine"));
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
     QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
@@ -390,7 +385,7 @@ void UncompressTest::announcesBackslashPathsWithSlashes()
     QCOMPARE(result.errors, Errors());
     QCOMPARE(result.finished, 1);
     QCOMPARE(result.announced, QStringList({QStringLiteral("dir/inner/file.txt"), QStringLiteral("plain.txt")}));
-    QCOMPARE(readAll(out.filePath(QStringLiteral("dir/inner/file.txt"))), QByteArray("inner"));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("dir/inner/file.txt"))), QByteArray("inner"));
 }
 
 void UncompressTest::replacesReadOnlyFile()
@@ -399,14 +394,14 @@ void UncompressTest::replacesReadOnlyFile()
                                                                  QStringLiteral("%ARCHIVE%"), QStringLiteral("a.txt")});
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("a.txt"));
-    QVERIFY(ArchiveWriter::writeFile(target, "old content"));
+    QVERIFY(writeFile(target, "old content"));
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
 
     const RunResult result = extract(archive, out.path());
 
     QCOMPARE(result.errors, Errors());
     QCOMPARE(result.finished, 1);
-    QCOMPARE(readAll(target), m_files.value(QStringLiteral("a.txt")));
+    QCOMPARE(readFile(target), m_files.value(QStringLiteral("a.txt")));
 }
 
 void UncompressTest::succeedsAfterFailedRun()
@@ -422,7 +417,7 @@ void UncompressTest::succeedsAfterFailedRun()
                 out.path());
     QCOMPARE(good.errors, Errors());
     QCOMPARE(good.finished, 1);
-    QCOMPARE(readAll(out.filePath(QStringLiteral("c.txt"))), m_files.value(QStringLiteral("c.txt")));
+    QCOMPARE(readFile(out.filePath(QStringLiteral("c.txt"))), m_files.value(QStringLiteral("c.txt")));
 }
 
 QTEST_GUILESS_MAIN(UncompressTest)

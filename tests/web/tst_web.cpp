@@ -340,12 +340,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    prepareEngineForTests();
-    QApplication app(argc, argv);
-    WebTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_ENGINE_TEST_MAIN(WebTest)
 
 #include "tst_web.moc"

@@ -152,12 +152,6 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    prepareEngineForTests();
-    QApplication app(argc, argv);
-    WebDualTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_ENGINE_TEST_MAIN(WebDualTest)
 
 #include "tst_web_dual.moc"
