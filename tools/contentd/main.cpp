@@ -3,12 +3,14 @@
 // byte ranges, switchable faults and a log of the requests it received.
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
+//                      [--oss-key-id ID] [--oss-key-secret SECRET]
 //
 // The first line on stdout is the port it listens on.
 
 #include "api.h"
 #include "control.h"
 #include "files.h"
+#include "objectstore.h"
 #include "service.h"
 
 #include <arpa/inet.h>
@@ -29,9 +31,14 @@ namespace {
 // Every idle keep-alive connection holds a worker, so leave plenty.
 constexpr size_t WorkerThreads = 64;
 
+// The object store's access key, the same defaults as the program's settings.
+constexpr const char *DefaultOssKeyId = "VCVR1LsJmPvQjRfGtBoRk5Qx";
+constexpr const char *DefaultOssKeySecret = "Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx";
+
 void usage()
 {
-    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n";
+    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
+                 "                          [--oss-key-id ID] [--oss-key-secret SECRET]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -50,6 +57,8 @@ int main(int argc, char **argv)
     std::string root;
     std::string bind = "127.0.0.1";
     bool exitWithParent = false;
+    std::string ossKeyId = DefaultOssKeyId;
+    std::string ossKeySecret = DefaultOssKeySecret;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -65,6 +74,10 @@ int main(int argc, char **argv)
             root = argv[++i];
         } else if (arg == "--bind" && hasValue) {
             bind = argv[++i];
+        } else if (arg == "--oss-key-id" && hasValue) {
+            ossKeyId = argv[++i];
+        } else if (arg == "--oss-key-secret" && hasValue) {
+            ossKeySecret = argv[++i];
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -110,6 +123,8 @@ int main(int argc, char **argv)
 
     registerControlRoutes(service);
     registerApiRoutes(service);
+    ObjectStore objectStore(ossKeyId, ossKeySecret);
+    objectStore.registerRoutes(service);
     registerFileRoutes(service);
     registerFallbackRoutes(service);
 
