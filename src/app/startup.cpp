@@ -6,6 +6,7 @@
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
 #include "tool/crashcapture.h"
+#include "report/reporter.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -71,7 +72,8 @@ int run(int argc, char **argv)
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
 
-        // The launch report is sent here, once per start.
+        // Once per start of the program, before the event loop runs.
+        Reporter::instance()->reportBehavior(Reporter::Launch);
 
         // Dumps an earlier run could not send go out now, once.
         CrashCapture::sendLeftoverDumps();
@@ -79,6 +81,9 @@ int run(int argc, char **argv)
         exitCode = app.exec();
 
         mainWindow.reset();
+        // The exit record and anything else still on its way get a short
+        // while to arrive; what does not is logged as unsent.
+        Reporter::instance()->flush(Reporter::ExitFlushMs);
         SettingConfig::instance()->sync();
     }
     return exitCode;
