@@ -442,6 +442,12 @@ void TestCrash::crashIsCapturedAndSent()
     MinidumpReader reader;
     QVERIFY2(reader.loadFile(QFile::encodeName(dumpCopy).toStdString()), reader.error().c_str());
     QCOMPARE(int(reader.exceptionCode()), signo);
+    // A dump cut short (a full disk, a killed writer) is refused, never read
+    // past its end.
+    for (const int size : {0, 31, 32 + 12 * 3, dump.size() / 2, dump.size() - 1}) {
+        MinidumpReader cut;
+        QVERIFY(!cut.load(std::vector<std::uint8_t>(dump.begin(), dump.begin() + size)));
+    }
     const QString threads = lldbThreadList(dumpCopy);
     QVERIFY2(threads.contains(QStringLiteral("stop reason = signal ") + signalName), qPrintable(threads));
     QVERIFY2(threads.contains(QStringLiteral("tid = %1").arg(reader.threadId())), qPrintable(threads));
