@@ -511,7 +511,8 @@ void TestCrash::failedUploadLeavesDumpForNextStart()
     const QString failure = failed.value(QStringLiteral("message")).toString();
     QVERIFY2(failure.startsWith(QStringLiteral("upload dump file failed ")) && failure.contains(why),
              qPrintable(failure));
-    QCOMPARE(records(*m_server, CrashReporter::FatalCode).size(), 1);
+    // Both records leave at about the same time; either may land first.
+    QTRY_COMPARE_WITH_TIMEOUT(records(*m_server, CrashReporter::FatalCode).size(), 1, ReportWaitMs);
     QVERIFY(m_server->objects().isEmpty());
     const QStringList left = dumpsLeft();
     QCOMPARE(left.size(), 1);
