@@ -5,6 +5,7 @@
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "report/reporter.h"
 #include "ui/language.h"
 #include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
@@ -109,9 +110,9 @@ void MainWindow::createTray()
     connect(m_tray.get(), &SystemTray::leftButtonClick, this, &MainWindow::onLeftButtonClickSysTray);
 }
 
-void MainWindow::report(int, const QMap<QString, QString> &)
+void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 {
-    // The behaviour reporter is plugged in here.
+    Reporter::instance()->reportBehavior(eventId, params);
 }
 
 void MainWindow::onShowResManagerDlg()

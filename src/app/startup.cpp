@@ -5,6 +5,8 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
+#include "tool/crashcapture.h"
+#include "report/reporter.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -29,12 +31,13 @@ void setIdentity()
 
 int run(int argc, char **argv)
 {
-    // The crash handler is installed here, before anything else can fail.
+    // The identity is known before anything else so that the per-user
+    // folders resolve the same way before and after the application object;
+    // the crash handlers need them and go in right after.
+    setIdentity();
+    CrashCapture::install();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    // The identity is known before the application object so that the
-    // per-user folders resolve the same way before and after it.
-    setIdentity();
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.
@@ -69,11 +72,18 @@ int run(int argc, char **argv)
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
 
-        // The launch report is sent here, once per start.
+        // Once per start of the program, before the event loop runs.
+        Reporter::instance()->reportBehavior(Reporter::Launch);
+
+        // Dumps an earlier run could not send go out now, once.
+        CrashCapture::sendLeftoverDumps();
 
         exitCode = app.exec();
 
         mainWindow.reset();
+        // The exit record and anything else still on its way get a short
+        // while to arrive; what does not is logged as unsent.
+        Reporter::instance()->flush(Reporter::ExitFlushMs);
         SettingConfig::instance()->sync();
     }
     return exitCode;

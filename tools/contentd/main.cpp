@@ -3,12 +3,15 @@
 // byte ranges, switchable faults and a log of the requests it received.
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
+//                      [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]
 //
 // The first line on stdout is the port it listens on.
 
 #include "api.h"
 #include "control.h"
 #include "files.h"
+#include "logupload.h"
+#include "objectstore.h"
 #include "service.h"
 
 #include <arpa/inet.h>
@@ -29,9 +32,16 @@ namespace {
 // Every idle keep-alive connection holds a worker, so leave plenty.
 constexpr size_t WorkerThreads = 64;
 
+// The program's default signing key for log uploads.
+constexpr const char *DefaultReportSignKey = "zentra2019qx7w";
+// The object store's access key, the same defaults as the program's settings.
+constexpr const char *DefaultOssKeyId = "VCVR1LsJmPvQjRfGtBoRk5Qx";
+constexpr const char *DefaultOssKeySecret = "Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx";
+
 void usage()
 {
-    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n";
+    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
+                 "                          [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -50,6 +60,9 @@ int main(int argc, char **argv)
     std::string root;
     std::string bind = "127.0.0.1";
     bool exitWithParent = false;
+    std::string reportSignKey = DefaultReportSignKey;
+    std::string ossKeyId = DefaultOssKeyId;
+    std::string ossKeySecret = DefaultOssKeySecret;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -65,6 +78,12 @@ int main(int argc, char **argv)
             root = argv[++i];
         } else if (arg == "--bind" && hasValue) {
             bind = argv[++i];
+        } else if (arg == "--report-sign-key" && hasValue) {
+            reportSignKey = argv[++i];
+        } else if (arg == "--oss-key-id" && hasValue) {
+            ossKeyId = argv[++i];
+        } else if (arg == "--oss-key-secret" && hasValue) {
+            ossKeySecret = argv[++i];
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -109,7 +128,10 @@ int main(int argc, char **argv)
     server.set_keep_alive_timeout(5);
 
     registerControlRoutes(service);
+    registerLogUploadRoutes(service, reportSignKey);
     registerApiRoutes(service);
+    ObjectStore objectStore(ossKeyId, ossKeySecret);
+    objectStore.registerRoutes(service);
     registerFileRoutes(service);
     registerFallbackRoutes(service);
 
