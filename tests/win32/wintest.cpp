@@ -27,8 +27,14 @@ std::vector<std::string> &rows()
 }
 
 std::vector<std::string> g_options;
+int (*g_entryHook)(int, char **) = nullptr;
 
 } // namespace
+
+void setEntryHook(int (*hook)(int, char **))
+{
+    g_entryHook = hook;
+}
 
 void registerCase(const char *name, void (*function)())
 {
@@ -67,6 +73,11 @@ bool hasOption(const char *option)
 int main(int argc, char **argv)
 {
     using namespace wintest;
+    if (g_entryHook) {
+        const int status = g_entryHook(argc, argv);
+        if (status >= 0)
+            return status;
+    }
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--", 2) == 0)

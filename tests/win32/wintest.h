@@ -32,6 +32,11 @@ public:
 // Options given on the command line (words starting with "--").
 bool hasOption(const char *option);
 
+// A program may run in another role than the tests (a child process the test
+// starts, say): the hook sees the command line first and returns the exit
+// code of that role, or -1 to run the tests.
+void setEntryHook(int (*hook)(int argc, char **argv));
+
 template <typename T>
 std::string show(const T &value)
 {
@@ -62,12 +67,19 @@ struct Registration
     Registration(const char *name, void (*function)()) { registerCase(name, function); }
 };
 
+struct EntryRegistration
+{
+    explicit EntryRegistration(int (*hook)(int, char **)) { setEntryHook(hook); }
+};
+
 } // namespace wintest
 
 #define WT_TEST(name)                                                                                                  \
     static void name();                                                                                                \
     static const wintest::Registration name##Registration(#name, &name);                                               \
     static void name()
+
+#define WT_ENTRY(hook) static const wintest::EntryRegistration wtEntryRegistration(&hook)
 
 #define WT_VERIFY(condition)                                                                                           \
     do {                                                                                                               \
