@@ -282,13 +282,18 @@ WT_TEST(crashWritesDumpAndStackText)
         bool exitCodeIsTheException;
         const char *firstLine;
         bool walks;
+        const char *function; // named in one of the frames
     } rows[] = {
-        {"access", "-", EXCEPTION_ACCESS_VIOLATION, true, "Exception: EXCEPTION_ACCESS_VIOLATION", true},
-        {"divide", "-", EXCEPTION_INT_DIVIDE_BY_ZERO, true, "Exception: EXCEPTION_INT_DIVIDE_BY_ZERO", true},
-        {"overflow", "-", EXCEPTION_STACK_OVERFLOW, false, "Exception: EXCEPTION_STACK_OVERFLOW", true},
-        {"unknown", "-", UnknownCode, true, "Unknown Exception...", true},
+        {"access", "-", EXCEPTION_ACCESS_VIOLATION, true, "Exception: EXCEPTION_ACCESS_VIOLATION", true,
+         "crashByAccessViolation"},
+        {"divide", "-", EXCEPTION_INT_DIVIDE_BY_ZERO, true, "Exception: EXCEPTION_INT_DIVIDE_BY_ZERO", true,
+         "crashByDivision"},
+        // The fault lies in the stack probe of the C runtime, which has no
+        // symbols; the walk may end there.
+        {"overflow", "-", EXCEPTION_STACK_OVERFLOW, false, "Exception: EXCEPTION_STACK_OVERFLOW", true, nullptr},
+        {"unknown", "-", UnknownCode, true, "Unknown Exception...", true, "runCrashChild"},
         // An architecture the walker does not know: no frames, the rest as usual.
-        {"access", "ARM64", EXCEPTION_ACCESS_VIOLATION, true, "Exception: EXCEPTION_ACCESS_VIOLATION", false},
+        {"access", "ARM64", EXCEPTION_ACCESS_VIOLATION, true, "Exception: EXCEPTION_ACCESS_VIOLATION", false, nullptr},
     };
     for (const auto &row : rows) {
         wintest::Row named(std::string(row.kind) + " " + row.architecture);
@@ -328,6 +333,9 @@ WT_TEST(crashWritesDumpAndStackText)
             WT_COMPARE(textLines[3].substr(0, 19), std::string("    [Source File : "));
             WT_COMPARE(textLines[4].substr(0, 19), std::string("    [Source Line : "));
             WT_VERIFY(textLines.size() <= 2 + 3 * 6);
+            // The build writes DWARF that dbghelp reads: names come out.
+            if (row.function)
+                WT_VERIFY(text.find("Function : " + std::string(row.function) + "\r\n") != std::string::npos);
         } else {
             WT_COMPARE(textLines.size(), std::size_t(2));
         }
