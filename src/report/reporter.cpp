@@ -105,6 +105,8 @@ Reporter::Reporter()
     qAddPostRoutine([] {
         if (!s_instance)
             return;
+        // Records queued from other threads are counted too.
+        QCoreApplication::sendPostedEvents(s_instance, QEvent::MetaCall);
         s_instance->abandonAll("the application is closing");
         // Finished requests still waiting for their deferred delete.
         qDeleteAll(s_instance->findChildren<HttpRequestApi *>(QString(), Qt::FindDirectChildrenOnly));

@@ -4,6 +4,10 @@
 #include "config/settingconfig.h"
 #include "tool/minidump.h"
 
+#ifdef Q_OS_WIN
+#include "tool/workerutil.h"
+#endif
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +40,12 @@ bool CrashCapture::install()
     const QByteArray dumpDir = QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath()).toUtf8();
     const QByteArray deviceId = dumpDeviceId().toUtf8();
     const QByteArray uploader = QDir::toNativeSeparators(uploaderPath()).toUtf8();
+#ifdef Q_OS_WIN
+    // The wallpaper windows die with the process: the filter asks the
+    // desktop to repaint first. (On Linux the crash report program does it
+    // over its own display connection, where it cannot deadlock.)
+    MiniDump::setRepaintHook([] { WorkerWinManger::GetInstance()->RefreshWorker(); });
+#endif
     MiniDump::Settings settings;
     settings.dumpDir = dumpDir.constData();
     settings.deviceId = deviceId.constData();

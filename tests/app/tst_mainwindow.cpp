@@ -426,18 +426,30 @@ void TestMainWindow::playerCleanUp()
 
 void TestMainWindow::updaterLaunch()
 {
+    QCOMPARE(MainWindow::updaterProgram(QStringLiteral("/opt/haloscape")),
+             QStringLiteral("/opt/haloscape/updateProgram/Update"));
+
+    // The stand-in updater records its arguments; a decoy of the same name in
+    // the working folder must not be the one started.
+    QTemporaryDir programDir;
     QTemporaryDir workDir;
     const QString output = workDir.filePath(QStringLiteral("argument.txt"));
-    QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("updateProgram")));
-    const QString updater = workDir.filePath(MainWindow::updaterProgram());
-    QFile script(updater);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(output).toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    for (const QString &dir : {programDir.path(), workDir.path()}) {
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("updateProgram")));
+        const bool decoy = dir == workDir.path();
+        QFile script(MainWindow::updaterProgram(dir));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write((decoy ? QStringLiteral("#!/bin/sh\nprintf 'decoy' > '%1'\n")
+                            : QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n"))
+                         .arg(output)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workDir.path());
+    m_window->setProgramDir(programDir.path());
     m_window->onUpdatePkgDownloadFinish(QStringLiteral("Haloscape 2.0.zip"));
     QDir::setCurrent(previous);
 
@@ -457,12 +469,10 @@ void TestMainWindow::updaterLaunch()
 
 void TestMainWindow::updaterMissingKeepsRunning()
 {
-    QTemporaryDir workDir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
+    QTemporaryDir programDir;
+    m_window->setProgramDir(programDir.path());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not start the updater")));
     m_window->onUpdatePkgDownloadFinish(QStringLiteral("p.zip"));
-    QDir::setCurrent(previous);
     QVERIFY(!m_window->isExitPending());
 }
 
