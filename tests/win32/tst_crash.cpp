@@ -140,7 +140,8 @@ __attribute__((noinline)) int crashByRecursion(volatile int depth)
     return depth > 1000000000 ? 0 : crashByRecursion(depth + 1) + pad[0];
 }
 
-int runCrashChild(const std::string &kind, const std::string &architecture, const std::wstring &dir)
+__attribute__((noinline)) int runCrashChild(const std::string &kind, const std::string &architecture,
+                                            const std::wstring &dir)
 {
     g_childDir = dir;
     SetCurrentDirectoryW(dir.c_str());
