@@ -5,8 +5,8 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
-#include "tool/crashcapture.h"
 #include "report/reporter.h"
+#include "tool/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -222,7 +222,10 @@ void crashSignalHandler(int signo, siginfo_t *info, void *ucontext)
             MinidumpWriter::Crash crash;
             crash.signo = signo;
             crash.siCode = info ? info->si_code : 0;
-            crash.faultAddress = info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
+            // si_addr means something only for a fault the kernel raised; a
+            // sent signal (abort, kill) has the sender's ids there.
+            const bool fault = info && info->si_code > 0 && signo != SIGABRT;
+            crash.faultAddress = fault ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0;
             crash.pid = getpid();
             crash.tid = tid;
             crash.ucontext = ucontext;

@@ -442,6 +442,12 @@ void TestCrash::crashIsCapturedAndSent()
     MinidumpReader reader;
     QVERIFY2(reader.loadFile(QFile::encodeName(dumpCopy).toStdString()), reader.error().c_str());
     QCOMPARE(int(reader.exceptionCode()), signo);
+    // A dump cut short (a full disk, a killed writer) is refused, never read
+    // past its end.
+    for (const int size : {0, 31, 32 + 12 * 3, dump.size() / 2, dump.size() - 1}) {
+        MinidumpReader cut;
+        QVERIFY(!cut.load(std::vector<std::uint8_t>(dump.begin(), dump.begin() + size)));
+    }
     const QString threads = lldbThreadList(dumpCopy);
     QVERIFY2(threads.contains(QStringLiteral("stop reason = signal ") + signalName), qPrintable(threads));
     QVERIFY2(threads.contains(QStringLiteral("tid = %1").arg(reader.threadId())), qPrintable(threads));
@@ -505,7 +511,8 @@ void TestCrash::failedUploadLeavesDumpForNextStart()
     const QString failure = failed.value(QStringLiteral("message")).toString();
     QVERIFY2(failure.startsWith(QStringLiteral("upload dump file failed ")) && failure.contains(why),
              qPrintable(failure));
-    QCOMPARE(records(*m_server, CrashReporter::FatalCode).size(), 1);
+    // Both records leave at about the same time; either may land first.
+    QTRY_COMPARE_WITH_TIMEOUT(records(*m_server, CrashReporter::FatalCode).size(), 1, ReportWaitMs);
     QVERIFY(m_server->objects().isEmpty());
     const QStringList left = dumpsLeft();
     QCOMPARE(left.size(), 1);

@@ -216,7 +216,7 @@ void TestStartup::crashIsDumpedAndNextStartSendsIt()
         return codes;
     };
     QTRY_VERIFY_WITH_TIMEOUT(recordCodes().contains(-99998), 60000);
-    QVERIFY(recordCodes().contains(-99999));
+    QTRY_VERIFY_WITH_TIMEOUT(recordCodes().contains(-99999), 60000);
     const QDir dumps(m_env->configDir() + QStringLiteral("/crashdumps"));
     const QStringList left = dumps.entryList({QStringLiteral("DumpFile-*.dmp")}, QDir::Files);
     QCOMPARE(left.size(), 1);
