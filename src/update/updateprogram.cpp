@@ -129,11 +129,15 @@ void UpdateProgram::onDownloadError(int, QString msg, int nGroupId, TaskModel *)
     if (nGroupId != m_groupId || m_groupId == -1)
         return;
     m_progress.hide();
+    // The engine ends a group whose task failed with `finish` as well; that
+    // must not pass for a complete package.
+    const int failedGroup = m_groupId;
+    m_groupId = -1;
     DlgYesNo dialog;
     dialog.setTitleAndText(tr("提示"), msg);
     dialog.setOkText(tr("重试"));
     if (dialog.exec() == QDialog::Accepted) {
-        DownloadManager::instance()->removeGroup(m_groupId);
+        DownloadManager::instance()->removeGroup(failedGroup);
         startDownload();
         return;
     }
