@@ -2,6 +2,7 @@
 
 #include "config/settingconfig.h"
 #include "download/errordefine.h"
+#include "report/reporter.h"
 #include "ui/dlgyesno.h"
 #include "update/datacenter.h"
 #include "update/httprequestapi.h"
@@ -108,6 +109,7 @@ void ApplicationInfo::logError(const QString &message, const QString &detail, in
 {
     const QString text = QStringLiteral("%1:%2[%3]").arg(message, detail).arg(status);
     qWarning().noquote() << "service:" << text << "code" << errorCode << SourcePath << line;
+    Reporter::instance()->reportLog(Reporter::Error, text, errorCode, SourcePath, line, {});
 }
 
 void ApplicationInfo::onResourceReply(bool replied, QByteArray body, QString errorText, int status)

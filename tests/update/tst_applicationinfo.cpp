@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include "config/settingconfig.h"
+#include "report/reporter.h"
 #include "ui/dlgyesno.h"
 #include "update/applicationinfo.h"
 #include "update/datacenter.h"
@@ -47,6 +48,7 @@ private slots:
     void timeoutAfterLastRetry_data();
     void timeoutAfterLastRetry();
     void retryCountersSharedAndKeptOnSuccess();
+    void errorLogReachesTheLogService();
 
 private:
     void writeReply(const QString &name, const QByteArray &body)
@@ -88,6 +90,7 @@ void TestApplicationInfo::init()
     config->setCacheDir(m_env->path(QStringLiteral("cache")));
     config->setValue(Settings::ReleaseUrl, m_server->url(ReleasePath));
     config->setValue(Settings::ResourceUrl, m_server->url(ResourcePath));
+    config->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
     DataCenter::resetForTests();
     ApplicationInfo::resetRetryCounts();
     writeReply(QStringLiteral("getLatestRelease.json"), R"({"has_update":false})");
@@ -348,6 +351,38 @@ void TestApplicationInfo::retryCountersSharedAndKeptOnSuccess()
     QTRY_COMPARE_WITH_TIMEOUT(resource.count(), 1, WaitMs);
     QCOMPARE(count(ReleasePath), 4);
     QCOMPARE(ApplicationInfo::programRetryCount(), 0);
+}
+
+void TestApplicationInfo::errorLogReachesTheLogService()
+{
+    // A 404 of the release request: the give-up goes to the log service as
+    // an error record, accepted there only with a good signature.
+    QVERIFY(QFile::remove(m_root.filePath(QStringLiteral("api/getLatestRelease.json"))));
+    QVERIFY(m_server->clearUploads());
+    ApplicationInfo info;
+    QSignalSpy resource(&info, &ApplicationInfo::resourceInfoReply);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("程序更新请求失败")));
+    info.requestProgramVerInfo();
+    QTRY_COMPARE_WITH_TIMEOUT(resource.count(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->uploads().size(), 1, WaitMs);
+
+    const QJsonArray records =
+        QJsonDocument::fromJson(m_server->uploads().first().toObject().value("body").toString().toUtf8()).array();
+    QCOMPARE(records.size(), 1);
+    const QJsonObject content = records.first().toObject().value("uploadContent").toObject();
+    const QString message = content.value("message").toString();
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^程序更新请求失败:.*[Nn]ot [Ff]ound.*\\[404\\]$")).match(message).hasMatch(),
+        qPrintable(message));
+    QCOMPARE(content.value("logType").toString(), Reporter::levelName(Reporter::Error));
+    QCOMPARE(content.value("error_code").toInt(), -1001);
+    QVERIFY2(content.value("stackTrace").toString().startsWith(QStringLiteral("..\\src\\update\\applicationInfo:")),
+             qPrintable(content.value("stackTrace").toString()));
+    // Only the give-up is logged for the release request.
+    int uploadsTried = 0;
+    for (const QJsonValue &request : m_server->requests())
+        uploadsTried += request.toObject().value("path").toString() == QLatin1String("/haloscape/dataUpload");
+    QCOMPARE(uploadsTried, 1);
 }
 
 QTEST_MAIN(TestApplicationInfo)
