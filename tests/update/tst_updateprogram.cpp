@@ -9,6 +9,7 @@
 #include "update/updateprogram.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -53,6 +54,7 @@ private slots:
     void wrongMd5OffersRetry();
     void packageWithoutUsableMd5IsNotFetched();
     void otherGroupsDoNotMoveTheBar();
+    void unknownTotalAndCancel();
 
 private:
     struct Asked
@@ -241,6 +243,33 @@ void TestUpdateProgram::otherGroupsDoNotMoveTheBar()
     m_updater->progressDialog().setProgressValue(10);
     m_updater->onDownloadProgressUpdate(50, 100, m_updater->groupId() + 100);
     QCOMPARE(m_updater->progressDialog().progressBar()->value(), 10);
+}
+
+void TestUpdateProgram::unknownTotalAndCancel()
+{
+    // A package that trickles in: the dialog is up while it downloads.
+    const QByteArray package = pseudoRandomBytes(400 * 1024, 9);
+    QVERIFY(m_server->setFault("/pkg/Slow.zip", {{"rate_kbps", 20}}));
+    QSignalSpy unzip(m_updater.get(), &UpdateProgram::doUnzip);
+    m_answers = {1};
+    m_updater->onCheckProgramUpdate(json(release("Slow.zip", package)));
+    QVERIFY(m_updater->groupId() > 0);
+    QProgressBar *bar = m_updater->progressDialog().progressBar();
+
+    // A total of 0: a busy bar; a known total: percent again.
+    m_updater->onDownloadProgressUpdate(5, 0, m_updater->groupId());
+    QCOMPARE(bar->maximum(), 0);
+    m_updater->onDownloadProgressUpdate(50, 200, m_updater->groupId());
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 25);
+
+    // Cancel hides the dialog and pauses; the partial file stays.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(SettingConfig::instance()->updatePath("Slow.zip_tmp")).size() > 0, WaitMs);
+    QTest::mouseClick(m_updater->progressDialog().cancelButton(), Qt::LeftButton);
+    QVERIFY(!m_updater->progressDialog().isVisible());
+    const qint64 partial = QFileInfo(SettingConfig::instance()->updatePath("Slow.zip_tmp")).size();
+    QVERIFY(partial > 0 && partial < package.size());
+    QCOMPARE(unzip.count(), 0);
 }
 
 QTEST_MAIN(TestUpdateProgram)
