@@ -125,6 +125,13 @@ void UpdateResources::onCheckResUpdate(QJsonDocument localJsonDoc, QJsonDocument
     applyWebConf(onLineJsonDoc);
     checkPlayerUpdate(onLineJsonDoc);
 
+    qDebug().noquote() << QStringLiteral(
+                              "resource check: own content %1 -> %2, game videos %3 -> %4, %5 download group(s)")
+                              .arg(sweetConfOf(localJsonDoc).value(QLatin1String("min_version")).toString(),
+                                   sweetConfOf(onLineJsonDoc).value(QLatin1String("min_version")).toString(),
+                                   groupVideosOf(localJsonDoc).value(QLatin1String("min_version")).toString(),
+                                   groupVideosOf(onLineJsonDoc).value(QLatin1String("min_version")).toString())
+                              .arg(taskMap.size());
     if (!taskMap.isEmpty()) {
         tasksRan = true;
         // Copied first: a task may end (and leave the map) while starting.
@@ -217,6 +224,7 @@ void UpdateResources::applyWebConf(const QJsonDocument &online)
 
 void UpdateResources::onTaskFinish(int taskId)
 {
+    qDebug() << "resource update: download group of task" << taskId << "finished";
     delete taskMap.take(taskId);
     lastTaskFinished = true;
     finishCheck();
@@ -224,6 +232,7 @@ void UpdateResources::onTaskFinish(int taskId)
 
 void UpdateResources::onTaskError(int taskId)
 {
+    qDebug() << "resource update: download group of task" << taskId << "failed";
     delete taskMap.take(taskId);
     lastTaskFinished = false;
     finishCheck();
@@ -237,6 +246,10 @@ void UpdateResources::finishCheck()
     // them finished and every promised file is on disk; otherwise the next
     // check compares the old catalogue again and retries.
     const bool adopt = tasksRan ? lastTaskFinished && checkFilesComplete(newData) : dataChanged || playerInstalled;
+    if (adopt)
+        qDebug() << "resource update: new catalogue adopted";
+    else if (tasksRan)
+        qDebug() << "resource update: catalogue kept, a group failed or files are missing; tried again next check";
     if (adopt)
         emit resDataUpdateFinish(newData, playerInstalled);
     else if (playerInstalled)
