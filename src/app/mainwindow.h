@@ -5,11 +5,15 @@
 #include <QTimer>
 #include <QVector>
 
+#include "ui/resitemparam.h"
+
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
+class DlgResouceManager;
 class SystemTray;
 class WallpaperManager;
 
@@ -40,6 +44,7 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
+    DlgResouceManager *resourceManager() const { return m_resManager.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
@@ -50,6 +55,12 @@ public:
     void switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced);
     // The updater program, relative to the working directory.
     static QString updaterProgram();
+
+    // Test seam: decides whether the desktop offers a system tray, in place
+    // of asking the window system. An empty function asks it again.
+    using TrayProbe = std::function<bool()>;
+    static void setTrayProbe(TrayProbe probe);
+    static bool isTrayAvailable();
 
 public slots:
     void onShowResManagerDlg();
@@ -62,6 +73,7 @@ public slots:
     void onSettingChange(const QVector<int> &changedList);
     void onBeforeSysMenuPoped();
     void onLeftButtonClickSysTray();
+    void onSelVideoChanged(ResItemParam param);
     void onMigrationResource(const QString &strNewPath);
     void onStartWallpaper();
     void onCheckUpdate();
@@ -79,6 +91,9 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
+    // Without a tray the resource manager is the way in: it opens by itself
+    // while no wallpaper has been chosen yet.
+    void openResourceManagerWithoutTray();
     void applyScreenMode();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
@@ -86,6 +101,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<DlgResouceManager> m_resManager;
     WallpaperManager *m_wallpaperManager = nullptr;
     QTimer m_updateTimer;
     QTimer m_statTimer;
