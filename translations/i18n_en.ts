@@ -50,6 +50,13 @@
     </message>
 </context>
 <context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Choose wallpaper</translation>
+    </message>
+</context>
+<context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
@@ -170,6 +177,21 @@
     <message>
         <source>解压密码未定义</source>
         <translation>The archive needs a password</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Use now</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
     </message>
 </context>
 </TS>
