@@ -125,6 +125,17 @@ int screenBrightness(const QRect &area)
     return image.isNull() ? -1 : static_cast<int>(sum / (image.width() * image.height()));
 }
 
+// Shows a window at a known place and waits until Qt knows where the window
+// manager put it, so positions mapped to the screen are the real ones.
+bool showSettled(QWidget *window, const QPoint &position = QPoint(60, 40))
+{
+    window->move(position);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    return waitFor([window, position] { return window->frameGeometry().topLeft() == position; }, 10000);
+}
+
 void sendHover(WgtResItem *item, QEvent::Type type)
 {
     QEvent event(type);
@@ -306,8 +317,7 @@ void ResManagerTest::gameVideoInCacheIsComplete()
     QCOMPARE(tile(0, 1)->status(), int(DownloadStatus::NotDownloaded));
     QCOMPARE(SettingConfig::instance()->getDownloadStatus("102"), int(DownloadStatus::NotDownloaded));
 
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(showSettled(dialog));
     for (const char *name : {"btnDownload", "lblProgress", "btnPlayStop", "btnSetWin", "lblShade"})
         QVERIFY2(!child<QWidget>(item, name)->isVisible(), name);
 
@@ -353,8 +363,7 @@ void ResManagerTest::partialDownloadShowsItsShare()
     const int cut = cover->height() * 30 / 100;
 
     for (int round = 0; round < 3; ++round) {
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(showSettled(dialog));
         QCOMPARE(item->progressText(), expected);
         QCOMPARE(shade->geometry(), QRect(cover->x(), cover->y() + cut, cover->width(), cover->height() - cut));
         QVERIFY(shade->isVisible());
@@ -390,8 +399,7 @@ void ResManagerTest::downloadPauseResumeAndCover()
                                      themeFile("swell", serverFile("swell.mp4"), swell, 300 * 1024)},
                                     serverFile("tide.png"))},
                              {}));
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(showSettled(dialog));
     WgtResItem *item = tile(0, 0);
     QCOMPARE(item->status(), int(DownloadStatus::NotDownloaded));
 
@@ -535,8 +543,7 @@ void ResManagerTest::selectionMovesAcrossPages()
     QVERIFY(themeTile->checkButton()->isChecked());
     QVERIFY(!gameTile->checkButton()->isChecked());
 
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(showSettled(dialog));
     QSignalSpy applied(dialog, &DlgResouceManager::curSelResItemChanged);
     dialog->groupList()->setCurrentRow(1);
     sendHover(gameTile, QEvent::Enter);
@@ -786,9 +793,7 @@ void ResManagerTest::screenshots()
         Language::instance()->setLanguage(code);
         QFile::remove(cache() + "/vesk/ocean/ocean_waves.mp4_tmp");
         DlgResouceManager *dialog = makeDialog(json);
-        dialog->move(80, 60);
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(showSettled(dialog, QPoint(80, 60)));
         WgtResItem *aurora = tile(0, 0);
         WgtResItem *ocean = tile(0, 1);
         QCOMPARE(aurora->status(), int(DownloadStatus::Complete));
