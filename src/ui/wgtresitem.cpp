@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QStyle>
 
 namespace {
 constexpr qint64 MiB = 1048576;
@@ -262,6 +263,7 @@ void WgtResItem::updateView()
 void WgtResItem::resetShade()
 {
     ui->lblShade->setGeometry(ui->lblCover->geometry());
+    setShadeCut(false);
 }
 
 void WgtResItem::setPlayPauseChecked(bool checked)
@@ -411,6 +413,19 @@ void WgtResItem::showProgress(qint64 done, qint64 total)
     const qint64 percent = qBound<qint64>(0, doneMiB * 100 / totalMiB, 100);
     const int cut = static_cast<int>(cover.height() * percent / 100);
     ui->lblShade->setGeometry(ui->lblShade->x(), cover.y() + cut, ui->lblShade->width(), cover.height() - cut);
+    setShadeCut(cut > 0);
+}
+
+void WgtResItem::setShadeCut(bool cut)
+{
+    // A veil cut off at the top has square top corners; the style sheet
+    // picks them by this property.
+    QLabel *shade = ui->lblShade;
+    if (shade->property("cut").toBool() == cut)
+        return;
+    shade->setProperty("cut", cut);
+    shade->style()->unpolish(shade);
+    shade->style()->polish(shade);
 }
 
 bool WgtResItem::isHovered() const

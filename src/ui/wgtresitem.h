@@ -132,6 +132,7 @@ private:
     void showProgress(qint64 done, qint64 total);
     void showName(const QString &code);
     void resetShade();
+    void setShadeCut(bool cut);
     // The sound badge keeps its corner and grows with its text.
     void fitVoicedBadge();
     void setPlayPauseChecked(bool checked);
