@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QWebEngineUrlScheme>
@@ -16,6 +17,8 @@ namespace EngineBootstrap {
 
 namespace {
 RenderingPath::Mode s_renderingMode = RenderingPath::Mode::Software;
+constexpr const char *GlIntegrationVariable = "QT_XCB_GL_INTEGRATION";
+bool s_glIntegrationSet = false;
 } // namespace
 
 QByteArray chromiumFlags(const QByteArray &existing, RenderingPath::Mode mode)
@@ -43,6 +46,17 @@ QByteArray chromiumFlags(const QByteArray &existing, RenderingPath::Mode mode)
     return result;
 }
 
+void afterApplication()
+{
+    if (s_glIntegrationSet) {
+        // The X11 platform picks its OpenGL integration on first need: ask
+        // now, while the variable still says "none".
+        QOpenGLContext::supportsThreadedOpenGL();
+        qunsetenv(GlIntegrationVariable);
+        s_glIntegrationSet = false;
+    }
+}
+
 RenderingPath::Mode renderingMode()
 {
     return s_renderingMode;
@@ -68,6 +82,13 @@ RenderingPath::Choice prepareBeforeApplication()
         // The pages' frames are drawn by Qt Quick's raster backend straight
         // into the window: no OpenGL context anywhere in this process.
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+        // Qt WebEngine still makes an OpenGL context at start; without an
+        // OpenGL integration that costs nothing, where otherwise it loads
+        // the software rasterizer and its threads into this process.
+        if (!qEnvironmentVariableIsSet(GlIntegrationVariable)) {
+            qputenv(GlIntegrationVariable, "none");
+            s_glIntegrationSet = true;
+        }
     } else {
         // Qt WebEngine shares one OpenGL context with the widgets.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -16,6 +16,11 @@ inline constexpr const char *GameHost = "game";
 // it chose (and logged).
 RenderingPath::Choice prepareBeforeApplication();
 
+// Right after the application object exists: takes back what only its
+// construction needed to see in the environment, so that programs started
+// from here do not inherit it.
+void afterApplication();
+
 // The rendering path chosen by prepareBeforeApplication (Software before it).
 RenderingPath::Mode renderingMode();
 

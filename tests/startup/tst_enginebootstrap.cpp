@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QOpenGLContext>
 #include <QQuickWindow>
 #include <QTest>
 #include <QWebEngineUrlScheme>
@@ -178,6 +179,11 @@ void TestEngineBootstrap::chosenPathApplied()
     const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     QVERIFY(flags.contains("--disable-gpu-compositing"));
     QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+    // No OpenGL in this process at all, and nothing of that left in the
+    // environment for the programs it starts.
+    QOpenGLContext context;
+    QVERIFY(!context.create());
+    QVERIFY(!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"));
 }
 
 int main(int argc, char *argv[])
@@ -188,8 +194,10 @@ int main(int argc, char *argv[])
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv(RenderingPath::EnvironmentVariable, "software");
     SettingConfig::instance()->setValue(Settings::Rendering, QStringLiteral("gl"));
+    qunsetenv("QT_XCB_GL_INTEGRATION");
     EngineBootstrap::prepareBeforeApplication();
     QApplication app(argc, argv);
+    EngineBootstrap::afterApplication();
     TestEngineBootstrap test;
     return QTest::qExec(&test, argc, argv);
 }
