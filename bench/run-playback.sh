@@ -42,16 +42,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive flock /tmp/haloscape-apt.lock \
     apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
 if [ -n "${BENCH_BIN_DIR:-}" ]; then
   bin="$(cd "$BENCH_BIN_DIR" && pwd)"
 else
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
   nice ninja -C "$BUILD_DIR" haloscape >/dev/null
   bin="$(cd "$BUILD_DIR/bin" && pwd)"
 fi
-dual_display="${BENCH_DUAL_DISPLAY:-$(sed -n 's/^HALOSCAPE_DUAL_SCREEN_DISPLAY:STRING=//p' "$BUILD_DIR/CMakeCache.txt")}"
+dual_display="${BENCH_DUAL_DISPLAY:-$(sed -n 's/^HALOSCAPE_DUAL_SCREEN_DISPLAY:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-playback.XXXXXX")"
 pids_to_stop=()
