@@ -155,6 +155,10 @@ QString RenderingPath::probeRenderer(int timeoutMs)
         return QString();
     }
     if (child == 0) {
+        // A driver that crashes here ends the probe, not the program: the
+        // crash handlers stay with the parent.
+        for (int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
+            ::signal(signalNumber, SIG_DFL);
         ::close(fds[0]);
         writeRenderer(fds[1]);
         ::_exit(0);
