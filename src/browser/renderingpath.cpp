@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
-#ifdef Q_OS_LINUX
+#ifdef HALOSCAPE_X11
 #include <GL/gl.h>
 #include <GL/glx.h>
 #include <X11/Xlib.h>
@@ -97,7 +97,7 @@ RenderingPath::Choice RenderingPath::choose(const QString &environmentValue, con
     return choice;
 }
 
-#ifdef Q_OS_LINUX
+#ifdef HALOSCAPE_X11
 namespace {
 int ignoreXError(Display *, XErrorEvent *)
 {
