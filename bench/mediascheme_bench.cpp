@@ -62,6 +62,7 @@ int main(int argc, char **argv)
     qputenv("HALOSCAPE_CONFIG_DIR", dir.path().toLocal8Bit());
     prepareEngineForTests();
     QApplication app(argc, argv);
+    afterEngineApplication();
 
     const QString cache = dir.filePath("haloscapecache");
     SettingConfig::instance()->setCacheDir(cache);

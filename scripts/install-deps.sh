@@ -14,6 +14,8 @@ PACKAGES=(
   # Qt 5 and the browser engine
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools
   qtwebengine5-dev libqt5webchannel5-dev libqt5x11extras5-dev libqt5svg5-dev
+  # Qt Quick's software backend and the OpenGL renderer probe at start
+  qtdeclarative5-dev libgl-dev
   # libraries
   libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libdw-dev

@@ -46,6 +46,7 @@ int run(int argc, char **argv)
     int exitCode = 0;
     {
         SingleApplication app(argc, argv, true);
+        EngineBootstrap::afterApplication();
         if (app.isRunning()) {
             // Whether it arrives or not, this start ends here.
             app.sendMessage(QString::fromLatin1(RaiseMessage), RaiseTimeoutMs);

@@ -37,6 +37,9 @@ inline const SettingKey<QString> CurVeskVer{Setting, "cur_vesk_ver", QString()};
 inline const SettingKey<QString> CurStatuslessVer{Setting, "cur_statusless_ver", QString()};
 inline const SettingKey<QString> FeedbackUrl{Setting, "feedback_url",
                                              QStringLiteral("https://www.brenlo.com/haloscape/feedback")};
+// How the pages are drawn: "auto" (OpenGL unless it is a software
+// rasterizer), "software" or "gl". HALOSCAPE_RENDERING overrides it.
+inline const SettingKey<QString> Rendering{Setting, "rendering", QStringLiteral("auto")};
 // Port of the pages' remote debugger on 127.0.0.1; 0 turns it off.
 inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port", 8088};
 

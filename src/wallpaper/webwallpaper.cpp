@@ -14,7 +14,8 @@
 
 WebWallPaper::WebWallPaper(QScreen *screen)
     : WallPaper(screen)
-{}
+{
+}
 
 WebWallPaper::~WebWallPaper()
 {
@@ -121,10 +122,18 @@ void WebWallPaper::onPageMessage(const QString &text)
 
 void WebWallPaper::paintEvent(QPaintEvent *event)
 {
+    event->accept();
+    // Every frame of the page repaints what lies under the view; the view
+    // paints all of its area itself, so only what it leaves free is filled.
+    QRegion region = event->region();
+    if (m_view && m_view->isVisible())
+        region -= m_view->geometry();
+    if (region.isEmpty())
+        return;
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setClipRegion(region);
     painter.fillRect(rect(), QColor(0, 0, 0, 0));
-    event->accept();
 }
 
 void WebWallPaper::resizeEvent(QResizeEvent *event)

@@ -1,22 +1,25 @@
 #include "app/singleapplication.h"
+#include "browser/renderingpath.h"
 #include "config/settingconfig.h"
 #include "contentserver.h"
 #include "report/reporter.h"
 #include "testenv.h"
 
-#include <algorithm>
-
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <QDir>
 #include <QLocalSocket>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -34,6 +37,8 @@ private slots:
     void killedInstanceDoesNotBlockNextStart();
     void terminationSignalsExitCleanly_data();
     void terminationSignalsExitCleanly();
+    void renderingPathChosenAtStart_data();
+    void renderingPathChosenAtStart();
     void crashIsDumpedAndNextStartSendsIt();
 
 private:
@@ -202,6 +207,65 @@ void TestStartup::terminationSignalsExitCleanly()
     m_processes.push_back(std::move(next));
 }
 
+void TestStartup::renderingPathChosenAtStart_data()
+{
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("logged");
+    // Left alone, the program reads the same renderer this test reads.
+    const QString renderer = RenderingPath::probeRenderer();
+    const QString automatic = RenderingPath::choose(QString(), QString(), [&] { return renderer; }).description;
+    QTest::newRow("auto") << QString() << QString() << automatic;
+    QTest::newRow("environment forces OpenGL")
+        << "gl"
+        << "software" << QStringLiteral("OpenGL (forced by HALOSCAPE_RENDERING=gl)");
+    QTest::newRow("setting forces software")
+        << QString() << "software" << QStringLiteral("software (forced by setting rendering=software)");
+}
+
+// Whichever way the pages are drawn, the wallpaper is on screen.
+void TestStartup::renderingPathChosenAtStart()
+{
+    QFETCH(QString, environment);
+    QFETCH(QString, setting);
+    QFETCH(QString, logged);
+    if (!setting.isEmpty())
+        SettingConfig::instance()->setValue(Settings::Rendering, setting);
+    // A wallpaper already chosen: without a tray, a first start would open the
+    // resource manager over the middle of the screen.
+    SettingConfig::instance()->setCurRes(0, QStringLiteral("gray"));
+    SettingConfig::instance()->sync();
+    QProcess program;
+    QProcessEnvironment environmentOfProgram = QProcessEnvironment::systemEnvironment();
+    environmentOfProgram.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    environmentOfProgram.remove(QString::fromLatin1(RenderingPath::EnvironmentVariable));
+    if (!environment.isEmpty())
+        environmentOfProgram.insert(QString::fromLatin1(RenderingPath::EnvironmentVariable), environment);
+    program.setProcessEnvironment(environmentOfProgram);
+    program.start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    QVERIFY(program.waitForStarted());
+    QString errors;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (errors += QString::fromLocal8Bit(program.readAllStandardError())).contains(QLatin1String("Rendering: ")),
+        30000);
+    const QString line = errors.mid(errors.indexOf(QLatin1String("Rendering: "))).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(line, QStringLiteral("Rendering: ") + logged);
+
+    // The built-in wallpaper, a blue-grey gradient, fills the screen.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    auto wallpaperAt = [screen](int x, int y) {
+        const QColor colour = screen->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+        return colour.blue() > colour.red() + 10;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(wallpaperAt(area.center().x(), area.center().y()), 60000);
+    QVERIFY(wallpaperAt(area.right() - 10, area.bottom() - 10));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitCode(), 0);
+}
+
 void TestStartup::crashIsDumpedAndNextStartSendsIt()
 {
     // The object store cannot be reached while the program crashes.
@@ -249,5 +313,5 @@ void TestStartup::crashIsDumpedAndNextStartSendsIt()
     QTRY_VERIFY_WITH_TIMEOUT(dumps.entryList({QStringLiteral("DumpFile-*.dmp")}, QDir::Files).isEmpty(), 60000);
 }
 
-QTEST_GUILESS_MAIN(TestStartup)
+QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

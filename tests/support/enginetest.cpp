@@ -18,6 +18,11 @@ void prepareEngineForTests()
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
 }
 
+void afterEngineApplication()
+{
+    EngineBootstrap::afterApplication();
+}
+
 QVariant runJs(QWebEnginePage *page, const QString &code)
 {
     QVariant result;

@@ -11,6 +11,9 @@ class QWebEnginePage;
 // debugging port, and with software rendering.
 void prepareEngineForTests();
 
+// Right after the application object: as the program does.
+void afterEngineApplication();
+
 // Runs code in the page and waits (up to 30 s) for its result; an invalid
 // QVariant when none came.
 QVariant runJs(QWebEnginePage *page, const QString &code);
@@ -22,6 +25,7 @@ QVariant runJs(QWebEnginePage *page, const QString &code);
     {                                                                                                                  \
         prepareEngineForTests();                                                                                       \
         QApplication app(argc, argv);                                                                                  \
+        afterEngineApplication();                                                                                      \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \

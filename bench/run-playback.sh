@@ -1,0 +1,337 @@
+#!/usr/bin/env bash
+# What playing a wallpaper costs, against the obvious references, from one run:
+#   - CPU time of haloscape (all its processes) playing the 1920x1080 sample
+#     "aurora" full screen, against `chromium --app` on the same player page
+#     and the same files at the same window size (goal <= 1.0x), and against
+#     `mpv` on the same files (reported);
+#   - the same haloscape run while a window covers the whole desktop (goal
+#     < 0.5 % of one core) and while the wallpaper is hidden from the tray
+#     menu (goal < 1 %);
+#   - total PSS of all haloscape processes for one screen (goal <= 250 MB);
+#   - haloscape on two 1280x720 screens against one (goal <= 1.6x), on the
+#     Xorg dummy server of tests/support/xorg-dummy.
+# CPU is the CPU time of each process tree over the same window, as % of one
+# core; the load of the rest of the machine over each window is printed
+# beside it, since other work on the machine makes the figures swing.
+#
+#   bash bench/run-playback.sh [build dir]
+# Environment: BENCH_SECONDS (measured window, default 20), BENCH_WARMUP
+# (seconds from start to the window, default 12), BENCH_DUAL_DISPLAY (X
+# display number of the two-screen server, default the build's
+# HALOSCAPE_DUAL_SCREEN_DISPLAY), BENCH_SKIP_DUAL=1 leaves that part out,
+# BENCH_BIN_DIR measures the haloscape of another build (e.g. an older one)
+# instead of building this one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+BUILD_DIR="${1:-build}"
+SECONDS_MEASURED="${BENCH_SECONDS:-20}"
+WARMUP="${BENCH_WARMUP:-12}"
+
+# ---- reference programs and build ------------------------------------------
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+missing=()
+for pair in chromium:chromium mpv:mpv trayer:trayer xdotool:xdotool Xvfb:xvfb openbox:openbox \
+  xterm:xterm import:imagemagick xrandr:x11-xserver-utils ffmpeg:ffmpeg; do
+  command -v "${pair%%:*}" >/dev/null || missing+=("${pair#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing ${missing[*]}" >&2
+  # Other builds on the machine may run apt at the same time.
+  $SUDO env DEBIAN_FRONTEND=noninteractive flock /tmp/haloscape-apt.lock \
+    apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+if [ -n "${BENCH_BIN_DIR:-}" ]; then
+  bin="$(cd "$BENCH_BIN_DIR" && pwd)"
+else
+  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  nice ninja -C "$BUILD_DIR" haloscape >/dev/null
+  bin="$(cd "$BUILD_DIR/bin" && pwd)"
+fi
+dual_display="${BENCH_DUAL_DISPLAY:-$(sed -n 's/^HALOSCAPE_DUAL_SCREEN_DISPLAY:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-playback.XXXXXX")"
+pids_to_stop=()
+xorg_state=""
+cleanup() {
+  local pid
+  for pid in "${pids_to_stop[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  [ -n "$xorg_state" ] && bash "$root/tests/support/xorg-dummy/stop.sh" ":$dual_display" "$xorg_state" || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# ---- content ------------------------------------------------------------------
+echo "making the 1920x1080 samples ..." >&2
+SAMPLES_SIZE=1920x1080 bash samples/make-samples.sh "$work/samples" --install "$work/cache" >/dev/null
+# The references play the same clips without the two leading bytes stored
+# media carry.
+mkdir -p "$work/plain"
+for state in calm glow; do
+  tail -c +3 "$work/samples/files/aurora_$state.mp4" >"$work/plain/aurora_$state.mp4"
+done
+
+# The player page for chromium: the same files of player/, with the media
+# addresses pointing at the plain clips and a stand-in for the program's side
+# of the bridge (START at once, SYNC after every play, as the program does for
+# one screen).
+mkdir -p "$work/chromium-player/dist"
+cp -r "$root/player/." "$work/chromium-player/dist/"
+cp "$work/cache/player/state_config.json" "$work/chromium-player/"
+sed -i "s|return 'haloscape://vesk/?theme=' + encodeURIComponent(theme) +|return 'file://$work/plain/' + theme + '_' + state + '.mp4'; void (|; s|'&state=' + encodeURIComponent(state);|0);|" \
+  "$work/chromium-player/dist/player.js"
+grep -q "file://$work/plain/" "$work/chromium-player/dist/player.js" ||
+  { echo "the player's media addresses changed; update the chromium page of $0" >&2; exit 1; }
+cat >"$work/chromium-player/dist/bridge.js" <<'EOF'
+window.HaloscapeBridge = {
+  publish: function (text) {
+    var message = JSON.parse(text);
+    if (message.type === 'PLAY' && message.data.playCount >= message.data.limitCount)
+      setTimeout(function () { HaloscapeJSSDK.publish({type: 'SYNC', time: Date.now(), data: {}}); }, 0);
+  }
+};
+window.addEventListener('load', function () {
+  HaloscapeJSSDK.publish({type: 'START', time: Date.now(), data: {}});
+});
+EOF
+sed -i 's|<script src="player.js"></script>|<script src="bridge.js"></script>\n<script src="player.js"></script>|' \
+  "$work/chromium-player/dist/index.html"
+
+write_config() { # DIR: config.ini that plays "aurora" from the bench cache
+  mkdir -p "$1"
+  cat >"$1/config.ini" <<EOF
+[SETTING]
+cache_dir=$work/cache
+cur_sel_res_type=0
+cur_sel_res_id=aurora
+is_voiced=false
+remote_debugging_port=0
+EOF
+}
+
+# ---- measuring ------------------------------------------------------------------
+# PIDs of a process and all its descendants.
+tree_pids() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2; pids[NR] = $1 }
+    END {
+      keep[root] = 1; changed = 1
+      while (changed) {
+        changed = 0
+        for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
+      }
+      for (p in keep) print p
+    }'
+}
+# "pid ticks" (user + system) for each of the given pids that still runs.
+ticks_of() {
+  local pid line
+  for pid in "$@"; do
+    line="$(cat "/proc/$pid/stat" 2>/dev/null)" || continue
+    line="${line##*) }"
+    # Fields after the command: state is field 3 of stat, utime 14, stime 15.
+    set -- $line
+    echo "$pid $((${12} + ${13}))"
+  done
+}
+machine_ticks() { # busy and total ticks of the whole machine
+  awk '/^cpu /{ busy = $2 + $3 + $4 + $7 + $8 + $9; total = busy + $5 + $6; print busy, total }' /proc/stat
+}
+HZ="$(getconf CLK_TCK)"
+CORES="$(nproc)"
+
+# measure ROOTPID: CPU of the tree over the window as % of one core, then the
+# rest of the machine's load over the same window (% of one core).
+measure() {
+  local rootpid="$1" before after m0 m1 start end
+  before="$(ticks_of $(tree_pids "$rootpid"))"
+  m0="$(machine_ticks)"
+  start="$(date +%s.%N)"
+  sleep "$SECONDS_MEASURED"
+  after="$(ticks_of $(tree_pids "$rootpid"))"
+  m1="$(machine_ticks)"
+  end="$(date +%s.%N)"
+  awk -v before="$before" -v after="$after" -v m0="$m0" -v m1="$m1" -v hz="$HZ" -v cores="$CORES" \
+    -v wall="$(echo "$end - $start" | bc -l)" '
+    BEGIN {
+      n = split(before, b, "\n"); for (i = 1; i <= n; i++) { split(b[i], f, " "); t0[f[1]] = f[2] }
+      n = split(after, a, "\n"); used = 0
+      for (i = 1; i <= n; i++) { split(a[i], f, " "); used += f[2] - ((f[1] in t0) ? t0[f[1]] : 0) }
+      split(m0, x, " "); split(m1, y, " ")
+      machine_busy = (y[1] - x[1]) / (y[2] - x[2]) * cores * 100
+      own = used / hz / wall * 100
+      others = machine_busy - own; if (others < 0) others = 0
+      printf "%.2f %.0f\n", own, others
+    }'
+}
+# Total PSS in MB of a process tree.
+pss_mb() {
+  local pid total=0 kb
+  for pid in $(tree_pids "$1"); do
+    kb="$(awk '/^Pss:/{ print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
+    [ -n "$kb" ] && total=$((total + kb))
+  done
+  echo $((total / 1024))
+}
+# Whether the screen changes: two grabs of the middle of the root window.
+screen_moves() {
+  import -display "$DISPLAY" -window root -crop 400x300+400+300 "$work/a.png" 2>/dev/null
+  sleep 0.7
+  import -display "$DISPLAY" -window root -crop 400x300+400+300 "$work/b.png" 2>/dev/null
+  local diff
+  diff="$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true)"
+  [ "${diff%% *}" != "0" ] && echo moving || echo still
+}
+
+wallpaper_windows() { # WxH: how many haloscape windows of that size are mapped
+  xdotool search --onlyvisible --classname haloscape 2>/dev/null | while read -r w; do
+    xdotool getwindowgeometry "$w" | sed -n 's/.*Geometry: //p'
+  done | grep -c "^$1\$" || true
+}
+
+start_x() { # DISPLAY WxH: Xvfb + openbox + trayer
+  Xvfb "$1" -screen 0 "${2}x24" -nolisten tcp >/dev/null 2>&1 &
+  pids_to_stop+=($!)
+  export DISPLAY="$1"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >/dev/null 2>&1 &
+  pids_to_stop+=($!)
+  # A real tray, so the wallpaper can be hidden from its menu as a user does.
+  trayer --edge bottom --align right --widthtype pixel --width 40 --heighttype pixel --height 40 \
+    --SetDockType true >/dev/null 2>&1 &
+  pids_to_stop+=($!)
+  sleep 1
+}
+
+free_display() {
+  local n
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then echo ":$n"; return; fi
+  done
+  echo "no free display" >&2
+  exit 1
+}
+
+start_haloscape() { # CONFIG_DIR LOG -> pid
+  HALOSCAPE_CONFIG_DIR="$1" "$bin/haloscape" >"$2" 2>&1 &
+  echo $!
+}
+stop_tree() {
+  local pid="$1" pids
+  pids="$(tree_pids "$pid")"
+  kill "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 $pids 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+
+row() { printf '  %-34s %8s %% of one core   (rest of machine %s %%)\n' "$1" "$2" "$3"; }
+ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
+
+# ---- one 1920x1080 screen ---------------------------------------------------------
+start_x "$(free_display)" 1920x1080
+echo "Playback cost, sample \"aurora\" 1920x1080 30 fps, full screen 1920x1080, CPU time over ${SECONDS_MEASURED} s"
+echo "  machine: $CORES cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
+
+write_config "$work/config-one"
+hpid="$(start_haloscape "$work/config-one" "$work/haloscape.log")"
+sleep "$WARMUP"
+echo "  haloscape: $(grep -m1 -o 'Rendering: .*' "$work/haloscape.log" || echo 'no rendering line in the log'); screen $(screen_moves)"
+echo "  wallpaper windows shown: $(wallpaper_windows 1920x1080)"
+read -r h_cpu h_rest < <(measure "$hpid")
+h_pss="$(pss_mb "$hpid")"
+
+# Covered: a full-screen window over the desktop; the next coverage poll
+# (every 3 s) pauses the page.
+xterm -fullscreen -e sleep 600 2>/dev/null &
+cover_pid=$!
+sleep 6
+read -r c_cpu c_rest < <(measure "$hpid")
+kill "$cover_pid" 2>/dev/null || true
+wait "$cover_pid" 2>/dev/null || true
+sleep 5
+
+# Hidden from the tray: right click on the tray icon, second entry.
+hidden="no tray icon"
+tray_window="$(xdotool search --onlyvisible --class trayer 2>/dev/null | head -1 || true)"
+if [ -n "$tray_window" ]; then
+  eval "$(xdotool getwindowgeometry --shell "$tray_window")"
+  xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 3
+  sleep 1
+  xdotool key Down Down Return
+  sleep 3
+  hidden="$(wallpaper_windows 1920x1080) wallpaper windows shown"
+fi
+read -r t_cpu t_rest < <(measure "$hpid")
+stop_tree "$hpid"
+
+# chromium --app on the same page and files, same window size.
+chromium --app="file://$work/chromium-player/dist/index.html?mode=vesk&value=aurora&debug=2&volume=0" \
+  --user-data-dir="$work/chromium-profile" --no-first-run --no-default-browser-check \
+  --allow-file-access-from-files --autoplay-policy=no-user-gesture-required --disable-extensions \
+  --window-position=0,0 --window-size=1920,1080 --start-fullscreen $([ "$(id -u)" -eq 0 ] && echo --no-sandbox) \
+  >"$work/chromium.log" 2>&1 &
+cpid=$!
+sleep "$WARMUP"
+chromium_state="screen $(screen_moves)"
+read -r r_cpu r_rest < <(measure "$cpid")
+stop_tree "$cpid"
+
+# mpv on the same files, full screen.
+mpv --vo=x11 --fs --hwdec=no --no-audio --loop-playlist=inf --really-quiet \
+  "$work/plain/aurora_calm.mp4" "$work/plain/aurora_glow.mp4" >"$work/mpv.log" 2>&1 &
+mpid=$!
+sleep 5
+mpv_state="screen $(screen_moves)"
+read -r m_cpu m_rest < <(measure "$mpid")
+stop_tree "$mpid"
+
+row "haloscape playing" "$h_cpu" "$h_rest"
+row "chromium --app, same page ($chromium_state)" "$r_cpu" "$r_rest"
+row "mpv --vo=x11, same files ($mpv_state)" "$m_cpu" "$m_rest"
+row "haloscape covered" "$c_cpu" "$c_rest"
+row "haloscape hidden from the tray ($hidden)" "$t_cpu" "$t_rest"
+echo "  haloscape / chromium --app   $(ratio "$h_cpu" "$r_cpu")x   (goal <= 1.0)"
+echo "  haloscape / mpv              $(ratio "$h_cpu" "$m_cpu")x   (reported)"
+echo "  covered                      $c_cpu %   (goal < 0.5)"
+echo "  hidden                       $t_cpu %   (goal < 1)"
+echo "  PSS, all processes, 1 screen $h_pss MB   (goal <= 250)"
+
+# ---- two screens against one (1280x720 each) ---------------------------------------
+if [ -z "${BENCH_SKIP_DUAL:-}" ] && [ -n "$dual_display" ]; then
+  xorg_state="$work/xorg-dummy"
+  if bash "$root/tests/support/xorg-dummy/start.sh" ":$dual_display" "$xorg_state" >/dev/null 2>&1; then
+    export DISPLAY=":$dual_display"
+    # A full query makes the server probe its outputs, so the program finds
+    # both screens at start.
+    xrandr -q >/dev/null
+    # Both screens, then the same server with the wallpaper on the first
+    # screen only (the single-screen mode of the settings).
+    write_config "$work/config-dual-two"
+    hpid="$(start_haloscape "$work/config-dual-two" "$work/haloscape-two.log")"
+    sleep "$WARMUP"
+    windows="$(wallpaper_windows 1280x720)"
+    read -r two_cpu two_rest < <(measure "$hpid")
+    stop_tree "$hpid"
+    write_config "$work/config-dual-one"
+    printf 'showscreens_type=1\nshowscreen_index=0\n' >>"$work/config-dual-one/config.ini"
+    hpid="$(start_haloscape "$work/config-dual-one" "$work/haloscape-one.log")"
+    sleep "$WARMUP"
+    window="$(wallpaper_windows 1280x720)"
+    read -r one_cpu one_rest < <(measure "$hpid")
+    stop_tree "$hpid"
+    echo "Two screens against one, 1280x720 each (Xorg dummy :$dual_display)"
+    row "haloscape, one screen ($window windows)" "$one_cpu" "$one_rest"
+    row "haloscape, two screens ($windows windows)" "$two_cpu" "$two_rest"
+    echo "  two / one                    $(ratio "$two_cpu" "$one_cpu")x   (goal <= 1.6)"
+  else
+    echo "two screens: the Xorg dummy server did not start on :$dual_display (see tests/support/xorg-dummy)"
+  fi
+fi
+echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
