@@ -28,6 +28,8 @@ public:
     // Tray entry keys.
     static inline const QString ShowHideKey = QStringLiteral("showhide");
     static inline const QString ChangeAudioKey = QStringLiteral("changeAudio");
+    // TIP_STATUS key of the tip that the wallpaper hides the desktop icons.
+    static inline const QString DesktopIconsTipKey = QStringLiteral("desktop_icons_hidden");
 
     // Codes in the settings dialog's change list.
     enum SettingChange : int {
@@ -70,6 +72,8 @@ public slots:
     void onResourceRequestReply();
     void onProgramVerUpdateSelReply(bool bUpdate);
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
+    // Tells the user, once, why the desktop icons are gone.
+    void onDesktopIconsHidden();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,6 +84,7 @@ private:
     void applySettingsDefaults();
     void createTray();
     void applyScreenMode();
+    void createWallpaperManager();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
     void report(int eventId, const QMap<QString, QString> &params = {});

@@ -37,8 +37,9 @@ inline const SettingKey<QString> CurVeskVer{Setting, "cur_vesk_ver", QString()};
 inline const SettingKey<QString> CurStatuslessVer{Setting, "cur_statusless_ver", QString()};
 inline const SettingKey<QString> FeedbackUrl{Setting, "feedback_url",
                                              QStringLiteral("https://www.brenlo.com/haloscape/feedback")};
-// Port of the pages' remote debugger on 127.0.0.1; 0 turns it off.
-inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port", 8088};
+// Port of the pages' remote debugger on 127.0.0.1; 0 (the default) keeps it off:
+// it has no authentication, so any local process could take over a page.
+inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port", 0};
 
 // Where the program's peers live. The defaults point at the maker's hosts;
 // tests and the demo point them at a local content service.

@@ -210,6 +210,30 @@ bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
     return desktop->isWindowCovered(native(window), area);
 }
 
+bool WorkerWinManger::KeepPlaced()
+{
+    DesktopBackend *desktop = backend();
+    if (!desktop)
+        return false;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
+        desktop->keepPlaced(native(it.key()));
+    // An icon manager that restarted has a new window.
+    m_worker = toWId(desktop->findWorkerWindow());
+    return DesktopIconsHidden();
+}
+
+bool WorkerWinManger::DesktopIconsHidden()
+{
+    DesktopBackend *desktop = backend();
+    if (!desktop || desktop->iconLayer() != DesktopBackend::IconLayer::Opaque)
+        return false;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+        if (desktop->isWindowVisible(native(it.key())))
+            return true;
+    }
+    return false;
+}
+
 QMap<WId, WId> WorkerWinManger::attachedWindows() const
 {
     return m_windows;
