@@ -22,6 +22,8 @@ PACKAGES=(
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm
+  # a real icon manager for the desktop tests
+  pcmanfm
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
 )

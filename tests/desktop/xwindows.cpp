@@ -140,7 +140,7 @@ Xid create(const Spec &spec)
     }
     if (spec.map) {
         XMapWindow(display, window);
-        if (spec.overrideRedirect) {
+        if (spec.overrideRedirect || !windowManagerCheck()) {
             waitUntil([&] { return isViewable(window); });
         } else {
             waitManaged(window);
