@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -737,6 +738,9 @@ public:
     bool hasShape = false;
     // The window manager seen at the last keepPlaced, to log a change.
     Window lastWindowManager = 0;
+    // Per attached window, the window manager that last took it with its
+    // properties checked: a new one is checked once, not at every poll.
+    std::map<Window, Window> checkedUnder;
 };
 
 X11DesktopBackend::X11DesktopBackend(_XDisplay *display)
@@ -814,8 +818,9 @@ bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow /*worker*/, D
 
 DesktopBackend::DetachResult X11DesktopBackend::detach(DesktopWindow window, DesktopWindow)
 {
-    const Session &s = *m_session;
+    Session &s = *m_session;
     ErrorTrap trap;
+    s.checkedUnder.erase(window);
     XWindowAttributes attributes;
     DesktopRect rect;
     if (!s.outerRect(window, &attributes, &rect)) {
@@ -1006,13 +1011,16 @@ bool X11DesktopBackend::keepPlaced(DesktopWindow window)
         std::snprintf(handle, sizeof handle, "0x%lx", static_cast<unsigned long>(windowManager));
         LOG(INFO) << " window manager: " << (windowManager ? handle : "none");
     }
-    if (windowManager) {
+    if (windowManager && s.checkedUnder[window] != windowManager) {
         // A window manager that is taking over windows just now gets to it
         // first; the next poll finds the result.
         if (!s.isManaged(window))
             return false;
-        // One that forgot what the window is (a new one after a replace
-        // reads the window afresh) gets it through a new map.
+        s.checkedUnder[window] = windowManager;
+        // One that took the window without what makes it part of the
+        // desktop (a new one after a replace reads it afresh) gets it
+        // through a new map. Once per window manager: one that rewrites a
+        // property of its own accord must not make the wallpaper blink.
         if (!s.hasEmbeddedProperties(window)) {
             DesktopRect rect;
             if (!s.outerRect(window, &attributes, &rect))
