@@ -166,26 +166,14 @@ bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
 
 bool WorkerWinManger::KeepPlaced()
 {
-    DesktopBackend *desktop = backend();
-    if (!desktop)
-        return false;
-    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
-        desktop->keepPlaced(native(it.key()));
-    // An icon manager that restarted has a new window.
-    m_worker = toWId(desktop->findWorkerWindow());
-    return DesktopIconsHidden();
+    DesktopEmbedder *desktop = embedder();
+    return desktop && desktop->keepPlaced();
 }
 
 bool WorkerWinManger::DesktopIconsHidden()
 {
-    DesktopBackend *desktop = backend();
-    if (!desktop || desktop->iconLayer() != DesktopBackend::IconLayer::Opaque)
-        return false;
-    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
-        if (desktop->isWindowVisible(native(it.key())))
-            return true;
-    }
-    return false;
+    DesktopEmbedder *desktop = embedder();
+    return desktop && desktop->desktopIconsHidden();
 }
 
 QMap<WId, WId> WorkerWinManger::attachedWindows() const
