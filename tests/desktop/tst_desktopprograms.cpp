@@ -248,9 +248,6 @@ void DesktopProgramsTest::stopWindowManager()
 
 void DesktopProgramsTest::startIconManager()
 {
-    m_iconManager = std::make_unique<QProcess>();
-    m_iconManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_iconManager->setStandardOutputFile(QProcess::nullDevice());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral(".config")));
@@ -258,11 +255,23 @@ void DesktopProgramsTest::startIconManager()
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home.filePath(QStringLiteral("runtime")));
     // No session bus of anyone else's: pcmanfm runs without one.
     environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    m_iconManager->setProcessEnvironment(environment);
-    m_iconManager->start(QStringLiteral("pcmanfm"), {QStringLiteral("--desktop")});
-    QVERIFY(m_iconManager->waitForStarted());
-    QVERIFY2(QTest::qWaitFor([&] { return !iconWindows().empty(); }, ProgramStartMs),
-             "pcmanfm showed no desktop window");
+    // Now and then pcmanfm starts without ever showing its desktop window
+    // (seen on a loaded machine, before any wallpaper exists); a second
+    // start shows it.
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        m_iconManager = std::make_unique<QProcess>();
+        m_iconManager->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_iconManager->setStandardOutputFile(QProcess::nullDevice());
+        m_iconManager->setProcessEnvironment(environment);
+        m_iconManager->start(QStringLiteral("pcmanfm"), {QStringLiteral("--desktop")});
+        QVERIFY(m_iconManager->waitForStarted());
+        if (QTest::qWaitFor([&] { return !iconWindows().empty(); }, ProgramStartMs / 4))
+            return;
+        qWarning("pcmanfm showed no desktop window (start %d)", attempt);
+        m_iconManager->kill();
+        QVERIFY(finished(m_iconManager.get()));
+    }
+    QFAIL("pcmanfm showed no desktop window");
 }
 
 void DesktopProgramsTest::killIconManager()
