@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -46,6 +65,13 @@
     </message>
     <message>
         <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -96,7 +122,7 @@
     <name>LangTextWidget</name>
     <message>
         <source>Vesk</source>
-        <translation type="unfinished"></translation>
+        <translation>主题壁纸</translation>
     </message>
 </context>
 <context>
@@ -141,6 +167,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -177,6 +207,48 @@
     </message>
     <message>
         <source>解压密码未定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -7,8 +7,13 @@
 #include "config/systemhelper.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
+#include "ui/dlgresoucemanager.h"
+#include "ui/dlgyesno.h"
 #include "ui/language.h"
+#include "update/applicationinfo.h"
 #include "update/datacenter.h"
+#include "update/updateprogram.h"
+#include "update/updateresources.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -44,16 +49,36 @@ MainWindow::MainWindow(QWidget *parent)
     applyStoredLanguage();
     applySettingsDefaults();
 
+    m_updateResources = new UpdateResources(this);
+    m_updateProgram = new UpdateProgram(this);
+
+    // The resource manager follows the data center's catalogue, so it exists
+    // before the catalogue loads.
+    m_resManager = std::make_unique<DlgResouceManager>();
+    connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
+
     // The local catalogue, before any service request: it decides whether
     // the next resource reply is compared or adopted, and it tells the media
     // scheme where the wallpaper files are.
     DataCenter::instance()->loadLocalData();
 
-    createTray();
+    connect(m_updateProgram, &UpdateProgram::quitApp, this, &MainWindow::onExit);
+    connect(m_updateProgram, &UpdateProgram::programVerUpdateSelReply, this, &MainWindow::onProgramVerUpdateSelReply);
+    connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
 
-    // The first update check is started by the service client; the timer runs
-    // from the first resource reply on.
+    createTray();
+    openResourceManagerWithoutTray();
+
+    // The first update check starts here; the timer runs from the first
+    // resource reply on.
+    m_applicationInfo = new ApplicationInfo(this);
     connect(&m_updateTimer, &QTimer::timeout, this, &MainWindow::onTimeOut);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoReply, this, &MainWindow::onResourceRequestReply);
+    m_applicationInfo->requestProgramVerInfo();
+
+    // The wallpaper starts once the resource check got far enough, or failed.
+    connect(m_updateResources, &UpdateResources::canInitWallpaper, this, &MainWindow::onStartWallpaper);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoQueryErr, this, &MainWindow::onStartWallpaper);
 
     createWallpaperManager();
 
@@ -61,16 +86,43 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(&m_statTimer, &QTimer::timeout, this, &MainWindow::onStatTimeOut);
     m_statTimer.start(StatisticsIntervalMs);
-
-    // Until the service client signals that the wallpaper may start, start it
-    // here, as a failed resource request would.
-    onStartWallpaper();
 }
 
 MainWindow::~MainWindow()
 {
     ui.reset();
+    m_resManager.reset();
     m_tray.reset();
+}
+
+namespace {
+MainWindow::TrayProbe &trayProbe()
+{
+    static MainWindow::TrayProbe probe;
+    return probe;
+}
+} // namespace
+
+void MainWindow::setTrayProbe(TrayProbe probe)
+{
+    trayProbe() = std::move(probe);
+}
+
+bool MainWindow::isTrayAvailable()
+{
+    return trayProbe() ? trayProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::openResourceManagerWithoutTray()
+{
+    if (isTrayAvailable())
+        return;
+    qWarning().noquote() << "no system tray available: the tray menu cannot be shown";
+    SettingConfig *config = SettingConfig::instance();
+    const bool chosen =
+        !config->getStringValue(Settings::CurSelResId.group, Settings::CurSelResId.name, QString()).isEmpty();
+    if (!chosen && m_resManager)
+        m_resManager->showNormal();
 }
 
 void MainWindow::cleanUpPlayer()
@@ -119,7 +171,12 @@ void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 
 void MainWindow::onShowResManagerDlg()
 {
-    // Opens the resource manager once it exists.
+    if (m_resManager && m_resManager->isWindow()) {
+        m_resManager->showNormal();
+        // Brought to the front when it was open behind other windows.
+        m_resManager->raise();
+        m_resManager->activateWindow();
+    }
     report(2009);
 }
 
@@ -207,7 +264,13 @@ void MainWindow::onBeforeSysMenuPoped()
 
 void MainWindow::onLeftButtonClickSysTray()
 {
-    // Shows the resource manager once it exists.
+    if (m_resManager)
+        m_resManager->showNormal();
+}
+
+void MainWindow::onSelVideoChanged(ResItemParam param)
+{
+    switchWallpaperContent(param.bGameVideo, param.strId, param.strFileName, param.bVoiced);
 }
 
 void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)
@@ -281,10 +344,13 @@ void MainWindow::applyScreenMode()
     m_wallpaperManager->setScreenMode(singleScreen, screenIndex);
 }
 
-void MainWindow::requestUpdateCheck(bool)
+void MainWindow::requestUpdateCheck(bool userStarted)
 {
-    // Stops the timer, stores who asked and requests the latest release once
-    // the service client exists.
+    if (!m_applicationInfo)
+        return;
+    m_updateTimer.stop();
+    SettingConfig::instance()->setValue(Settings::IsUserUpdate, userStarted);
+    m_applicationInfo->requestProgramVerInfo();
 }
 
 void MainWindow::onCheckUpdate()
@@ -312,8 +378,10 @@ void MainWindow::onProgramVerUpdateSelReply(bool bUpdate)
     if (bUpdate) {
         // An update will be installed: no more checks in this run.
         m_updateTimer.stop();
+        return;
     }
-    // Otherwise the resource list is requested once the service client exists.
+    if (m_applicationInfo)
+        m_applicationInfo->requestResourceInfo();
 }
 
 QString MainWindow::updaterProgram(const QString &programDir)
@@ -334,8 +402,9 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
         onExit();
         return;
     }
-    // The warning dialog is shown here once the message dialog exists.
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
+    DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
+                          false, DlgYesNo::IconInfo);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

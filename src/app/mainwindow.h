@@ -5,12 +5,19 @@
 #include <QTimer>
 #include <QVector>
 
+#include "ui/resitemparam.h"
+
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
+class ApplicationInfo;
+class DlgResouceManager;
 class SystemTray;
+class UpdateProgram;
+class UpdateResources;
 class WallpaperManager;
 
 // The hidden window that owns and wires every other part of the program:
@@ -42,7 +49,11 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
+    DlgResouceManager *resourceManager() const { return m_resManager.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
+    ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
+    UpdateResources *updateResources() const { return m_updateResources; }
+    UpdateProgram *updateProgram() const { return m_updateProgram; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
     bool isExitPending() const { return m_exitTimer.isActive(); }
@@ -56,6 +67,12 @@ public:
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 
+    // Test seam: decides whether the desktop offers a system tray, in place
+    // of asking the window system. An empty function asks it again.
+    using TrayProbe = std::function<bool()>;
+    static void setTrayProbe(TrayProbe probe);
+    static bool isTrayAvailable();
+
 public slots:
     void onShowResManagerDlg();
     void onShowHide();
@@ -67,6 +84,7 @@ public slots:
     void onSettingChange(const QVector<int> &changedList);
     void onBeforeSysMenuPoped();
     void onLeftButtonClickSysTray();
+    void onSelVideoChanged(ResItemParam param);
     void onMigrationResource(const QString &strNewPath);
     void onStartWallpaper();
     void onCheckUpdate();
@@ -86,6 +104,9 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
+    // Without a tray the resource manager is the way in: it opens by itself
+    // while no wallpaper has been chosen yet.
+    void openResourceManagerWithoutTray();
     void applyScreenMode();
     void createWallpaperManager();
     void requestUpdateCheck(bool userStarted);
@@ -94,7 +115,11 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<DlgResouceManager> m_resManager;
     WallpaperManager *m_wallpaperManager = nullptr;
+    ApplicationInfo *m_applicationInfo = nullptr;
+    UpdateResources *m_updateResources = nullptr;
+    UpdateProgram *m_updateProgram = nullptr;
     QTimer m_updateTimer;
     QTimer m_statTimer;
     QTimer m_exitTimer;
