@@ -26,6 +26,8 @@ PACKAGES=(
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm
+  # a real icon manager for the desktop tests
+  pcmanfm
   # the Windows parts: cross compiler, and Wine to run their tests
   g++-mingw-w64-x86-64-posix wine64
   # sample content, archive fixtures, references for benchmarks

@@ -160,6 +160,14 @@
         <translation>Unmute</translation>
     </message>
     <message>
+        <source>桌面提示</source>
+        <translation>Desktop tip</translation>
+    </message>
+    <message>
+        <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
+        <translation>Your desktop icon program paints over the live wallpaper, so the desktop icons are hidden while the wallpaper is shown. Choose “Hide wallpaper” in the tray menu to see them.</translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation>Warning</translation>
     </message>

@@ -160,6 +160,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>桌面提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <source>警告</source>
         <translation type="unfinished"></translation>
     </message>

@@ -6,6 +6,7 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "report/reporter.h"
+#include "ui/dlgbubbletip.h"
 #include "ui/dlgresoucemanager.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
@@ -79,7 +80,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_updateResources, &UpdateResources::canInitWallpaper, this, &MainWindow::onStartWallpaper);
     connect(m_applicationInfo, &ApplicationInfo::resourceInfoQueryErr, this, &MainWindow::onStartWallpaper);
 
-    m_wallpaperManager = new WallpaperManager(this);
+    createWallpaperManager();
 
     m_tray->setActionVisible(ChangeAudioKey, SettingConfig::instance()->value(Settings::SupportVoiced));
 
@@ -297,12 +298,32 @@ void MainWindow::onMigrationResource(const QString &)
 void MainWindow::onStartWallpaper()
 {
     if (!m_wallpaperManager)
-        m_wallpaperManager = new WallpaperManager(this);
+        createWallpaperManager();
     if (!m_firstStart)
         return;
     applyScreenMode();
     m_wallpaperManager->setWallpaperVisible(true);
     m_firstStart = false;
+}
+
+void MainWindow::createWallpaperManager()
+{
+    m_wallpaperManager = new WallpaperManager(this);
+    connect(m_wallpaperManager, &WallpaperManager::desktopIconsHidden, this, &MainWindow::onDesktopIconsHidden);
+}
+
+void MainWindow::onDesktopIconsHidden()
+{
+    if (DlgBubbleTip::isTipShown(DesktopIconsTipKey))
+        return;
+    // Not modal: the tip closes itself with its button and deletes itself.
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipKey(DesktopIconsTipKey);
+    tip->setTipText(
+        tr("桌面提示"),
+        tr("您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。"));
+    tip->show();
 }
 
 void MainWindow::applyScreenMode()

@@ -35,6 +35,8 @@ public:
     // Tray entry keys.
     static inline const QString ShowHideKey = QStringLiteral("showhide");
     static inline const QString ChangeAudioKey = QStringLiteral("changeAudio");
+    // TIP_STATUS key of the tip that the wallpaper hides the desktop icons.
+    static inline const QString DesktopIconsTipKey = QStringLiteral("desktop_icons_hidden");
 
     // Codes in the settings dialog's change list.
     enum SettingChange : int {
@@ -91,6 +93,8 @@ public slots:
     void onResourceRequestReply();
     void onProgramVerUpdateSelReply(bool bUpdate);
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
+    // Tells the user, once, why the desktop icons are gone.
+    void onDesktopIconsHidden();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -104,6 +108,7 @@ private:
     // while no wallpaper has been chosen yet.
     void openResourceManagerWithoutTray();
     void applyScreenMode();
+    void createWallpaperManager();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
     void report(int eventId, const QMap<QString, QString> &params = {});

@@ -40,8 +40,9 @@ inline const SettingKey<QString> FeedbackUrl{Setting, "feedback_url",
 // How the pages are drawn: "auto" (OpenGL unless it is a software
 // rasterizer), "software" or "gl". HALOSCAPE_RENDERING overrides it.
 inline const SettingKey<QString> Rendering{Setting, "rendering", QStringLiteral("auto")};
-// Port of the pages' remote debugger on 127.0.0.1; 0 turns it off.
-inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port", 8088};
+// Port of the pages' remote debugger on 127.0.0.1; 0 (the default) keeps it off:
+// it has no authentication, so any local process could take over a page.
+inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port", 0};
 
 // Where the program's peers live. The defaults point at the maker's hosts;
 // tests and the demo point them at a local content service.

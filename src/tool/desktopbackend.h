@@ -40,6 +40,13 @@ inline void writeDesktopError(const char *format, ...)
 class DesktopBackend
 {
 public:
+    // What the desktop's icon layer does to a window put under it.
+    enum class IconLayer {
+        Absent,       // no icon manager: attached windows lie at the bottom
+        ShowsThrough, // its window lets what lies under it be seen
+        Opaque,       // its window paints every pixel: a window under it is never seen
+    };
+
     enum class DetachResult {
         Failed,     // the window still sits under the worker
         Incomplete, // the window left the worker, but restoring its look failed
@@ -73,4 +80,15 @@ public:
     // rectangle when area is empty) is visible. Never fails: undecidable is
     // false.
     virtual bool isWindowCovered(DesktopWindow window, const DesktopRect &area) = 0;
+
+    // How the icon layer that is there now treats attached windows. A
+    // desktop whose icons sit on a layer of their own over the attached
+    // windows (Windows) always shows them through.
+    virtual IconLayer iconLayer() { return IconLayer::ShowsThrough; }
+    // Puts an attached, shown window back where the icon layer wants it:
+    // under the icons when they let it show through, else just above the
+    // icon window; below every ordinary window either way. Icon managers and
+    // window managers start, quit and restart under a running wallpaper.
+    // True when the window had to be moved.
+    virtual bool keepPlaced(DesktopWindow /*window*/) { return false; }
 };

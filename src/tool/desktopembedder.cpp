@@ -113,3 +113,23 @@ bool DesktopEmbedder::isWindowCovered(DesktopWindow window, const DesktopRect &a
         return false;
     return m_backend->isWindowCovered(window, area);
 }
+
+bool DesktopEmbedder::keepPlaced()
+{
+    for (const auto &entry : m_windows)
+        m_backend->keepPlaced(entry.first);
+    // An icon manager that restarted has a new window.
+    m_worker = m_backend->findWorkerWindow();
+    return desktopIconsHidden();
+}
+
+bool DesktopEmbedder::desktopIconsHidden()
+{
+    if (m_backend->iconLayer() != DesktopBackend::IconLayer::Opaque)
+        return false;
+    for (const auto &entry : m_windows) {
+        if (m_backend->isWindowVisible(entry.first))
+            return true;
+    }
+    return false;
+}

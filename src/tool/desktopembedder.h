@@ -38,6 +38,13 @@ public:
     // area in screen coordinates with exclusive right and bottom; the
     // window's own rectangle when empty.
     bool isWindowCovered(DesktopWindow window, const DesktopRect &area);
+    // Puts every attached window that is shown back where the icon layer
+    // wants it (DesktopBackend::keepPlaced) and looks for the worker again.
+    // Returns desktopIconsHidden().
+    bool keepPlaced();
+    // True when a shown attached window hides the desktop icons: the icon
+    // manager paints an opaque window, so the attached window lies above it.
+    bool desktopIconsHidden();
 
 private:
     std::unique_ptr<DesktopBackend> m_backend;

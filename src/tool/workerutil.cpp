@@ -164,6 +164,18 @@ bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
     return desktop->isWindowCovered(native(window), area);
 }
 
+bool WorkerWinManger::KeepPlaced()
+{
+    DesktopEmbedder *desktop = embedder();
+    return desktop && desktop->keepPlaced();
+}
+
+bool WorkerWinManger::DesktopIconsHidden()
+{
+    DesktopEmbedder *desktop = embedder();
+    return desktop && desktop->desktopIconsHidden();
+}
+
 QMap<WId, WId> WorkerWinManger::attachedWindows() const
 {
     QMap<WId, WId> windows;

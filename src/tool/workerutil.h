@@ -44,6 +44,15 @@ public:
     // when rect is empty) is visible. Never fails: undecidable means false.
     bool IsWindowCovered(WId window, const QRect &rect = QRect());
 
+    // Puts every attached window that is shown back in its place when an
+    // icon manager or the window manager started, quit or restarted under
+    // it: under an icon window that lets it show through, just above an
+    // opaque one, below every ordinary window. Returns DesktopIconsHidden().
+    bool KeepPlaced();
+    // True when a shown attached window hides the desktop icons: the icon
+    // manager paints an opaque window, so the wallpaper lies above it.
+    bool DesktopIconsHidden();
+
     // Windows attached by this object, mapped to their parent after attaching
     // (on X11 the worker they were put under).
     QMap<WId, WId> attachedWindows() const;

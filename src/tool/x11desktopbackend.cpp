@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,8 @@ constexpr auto WindowManagerTimeout = std::chrono::milliseconds(5000);
 // How long a map that someone asked for just before us may take to reach the
 // window manager.
 constexpr auto PendingMapTimeout = std::chrono::milliseconds(500);
+// How long a restack may take to show in the stack.
+constexpr auto RestackTimeout = std::chrono::milliseconds(1500);
 
 enum AtomId {
     NetWmWindowType,
@@ -45,6 +49,8 @@ enum AtomId {
     NetWmDesktop,
     NetCurrentDesktop,
     NetSupportingWmCheck,
+    NetSupported,
+    NetRestackWindow,
     NetWmWindowOpacity,
     NetWmName,
     Utf8String,
@@ -72,6 +78,8 @@ const char *atomNames[AtomCount] = {
     "_NET_WM_DESKTOP",
     "_NET_CURRENT_DESKTOP",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",
+    "_NET_RESTACK_WINDOW",
     "_NET_WM_WINDOW_OPACITY",
     "_NET_WM_NAME",
     "UTF8_STRING",
@@ -100,7 +108,8 @@ class ErrorTrap final
 public:
     ErrorTrap()
         : m_previous(XSetErrorHandler(ignoreXError))
-    {}
+    {
+    }
     ~ErrorTrap() { XSetErrorHandler(m_previous); }
     ErrorTrap(const ErrorTrap &) = delete;
     ErrorTrap &operator=(const ErrorTrap &) = delete;
@@ -135,6 +144,9 @@ public:
         , root(DefaultRootWindow(display))
     {
         XInternAtoms(dpy, const_cast<char **>(atomNames), AtomCount, False, atoms);
+        // A compositing manager owns this selection for the screen it draws.
+        const std::string compositor = "_NET_WM_CM_S" + std::to_string(DefaultScreen(dpy));
+        compositorSelection = XInternAtom(dpy, compositor.c_str(), False);
         int eventBase = 0;
         int errorBase = 0;
         hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
@@ -206,10 +218,181 @@ public:
         return state == WmStateNormal || state == WmStateIconic;
     }
 
-    bool windowManagerRunning() const
+    // The running window manager's check window, 0 without one. The check
+    // window names itself in the same property; a window manager that was
+    // killed leaves the root's property behind, naming a window that is gone.
+    Window windowManagerCheck() const
     {
         std::vector<unsigned long> values;
-        return read32(root, NetSupportingWmCheck, XA_WINDOW, &values) && !values.empty() && values.front() != 0;
+        if (!read32(root, NetSupportingWmCheck, XA_WINDOW, &values) || values.empty() || values.front() == 0)
+            return 0;
+        const Window check = values.front();
+        std::vector<unsigned long> own;
+        if (!read32(check, NetSupportingWmCheck, XA_WINDOW, &own) || own.empty() || own.front() != check)
+            return 0;
+        return check;
+    }
+
+    bool windowManagerRunning() const { return windowManagerCheck() != 0; }
+
+    bool windowManagerSupports(AtomId feature) const { return contains(atomList(root, NetSupported), atom(feature)); }
+
+    // Marked as attached by us (any of our wallpaper windows).
+    bool isOurs(Window window) const { return read32(window, SavedType, XA_ATOM); }
+
+    // An icon manager's window lets what lies under it show through when it
+    // has an alpha channel and a compositing manager blends it; without one
+    // even a 32-bit window paints every pixel.
+    bool showsThrough(Window client) const
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(dpy, client, &attributes) && attributes.depth == 32 &&
+               XGetSelectionOwner(dpy, compositorSelection) != None;
+    }
+
+    // The root's children, bottom to top.
+    std::vector<Window> stack() const
+    {
+        std::vector<Window> windows;
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(dpy, root, &rootReturn, &parent, &children, &count) && children) {
+            windows.assign(children, children + count);
+            XFree(children);
+        }
+        return windows;
+    }
+
+    // Where one of our windows stands in the stack, and where the icon layer
+    // wants it.
+    struct Placement
+    {
+        IconLayer layer = IconLayer::Absent;
+        bool placed = true;
+        // Opaque icons: the icon window's top-level to lie just above; 0 for
+        // the bottom of the stack.
+        Window above = 0;
+    };
+
+    Placement placementOf(Window window) const
+    {
+        Placement placement;
+        const Window own = topLevelOf(window);
+        const bool managing = windowManagerRunning();
+        const std::vector<Window> windows = stack();
+        int ownIndex = -1;
+        int lowestOrdinary = INT_MAX;
+        struct Icon
+        {
+            int index;
+            Window topLevel;
+            bool opaque;
+        };
+        std::vector<Icon> icons;
+        for (int i = 0; i < static_cast<int>(windows.size()); ++i) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(dpy, windows[i], &attributes) || attributes.c_class == InputOnly ||
+                attributes.map_state != IsViewable)
+                continue;
+            if (windows[i] == own) {
+                ownIndex = i;
+                continue;
+            }
+            const Window client = clientOf(windows[i]);
+            if (isOurs(client))
+                continue;
+            if (hasType(client, TypeDesktop)) {
+                icons.push_back({i, windows[i], !showsThrough(client)});
+                continue;
+            }
+            // A window someone works with: one the window manager manages,
+            // or without a window manager any that is not a menu or tip.
+            const bool ordinary = managing ? wmState(client) >= 0 : !attributes.override_redirect;
+            if (ordinary && lowestOrdinary == INT_MAX)
+                lowestOrdinary = i;
+        }
+        if (icons.empty())
+            placement.layer = IconLayer::Absent;
+        else if (std::any_of(icons.begin(), icons.end(), [](const Icon &icon) { return icon.opaque; }))
+            placement.layer = IconLayer::Opaque;
+        else
+            placement.layer = IconLayer::ShowsThrough;
+        if (ownIndex < 0)
+            return placement;
+
+        bool placed = ownIndex < lowestOrdinary;
+        if (placement.layer == IconLayer::Opaque) {
+            // Just above the highest opaque icon window that is still under
+            // the ordinary windows: that one would hide the wallpaper.
+            for (const Icon &icon : icons) {
+                if (icon.opaque && icon.index < lowestOrdinary) {
+                    placement.above = icon.topLevel;
+                    placed = placed && ownIndex > icon.index;
+                }
+            }
+        } else {
+            for (const Icon &icon : icons)
+                placed = placed && ownIndex < icon.index;
+        }
+        placement.placed = placed;
+        return placement;
+    }
+
+    IconLayer iconLayer() const
+    {
+        bool any = false;
+        for (const Window window : stack()) {
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(dpy, window, &attributes) || attributes.c_class == InputOnly ||
+                attributes.map_state != IsViewable)
+                continue;
+            const Window client = clientOf(window);
+            if (!hasType(client, TypeDesktop) || isOurs(client))
+                continue;
+            if (!showsThrough(client))
+                return IconLayer::Opaque;
+            any = true;
+        }
+        return any ? IconLayer::ShowsThrough : IconLayer::Absent;
+    }
+
+    // Moves one of our shown windows where the icon layer wants it, when it
+    // is not there. True when it had to be moved.
+    bool place(Window window) const
+    {
+        const Placement placement = placementOf(window);
+        if (placement.placed)
+            return false;
+        if (!placement.above) {
+            // Through the window manager when there is one: it lowers the
+            // window within the desktop layer, which is under the icons.
+            XLowerWindow(dpy, window);
+        } else if (!windowManagerRunning()) {
+            XWindowChanges changes{};
+            changes.sibling = placement.above;
+            changes.stack_mode = Above;
+            XConfigureWindow(dpy, topLevelOf(window), CWSibling | CWStackMode, &changes);
+        } else if (windowManagerSupports(NetRestackWindow)) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = atom(NetRestackWindow);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = 2; // a request on the user's behalf: honoured as it is
+            event.xclient.data.l[1] = static_cast<long>(clientOf(placement.above));
+            event.xclient.data.l[2] = Above;
+            XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        } else {
+            XWindowChanges changes{};
+            changes.sibling = clientOf(placement.above);
+            changes.stack_mode = Above;
+            XReconfigureWMWindow(dpy, window, DefaultScreen(dpy), CWSibling | CWStackMode, &changes);
+        }
+        XSync(dpy, False);
+        waitUntil([&] { return placementOf(window).placed; }, RestackTimeout);
+        return true;
     }
 
     bool cardinal(Window window, AtomId property, unsigned long *value) const
@@ -411,8 +594,8 @@ public:
 
     // Gives the window the properties of an attached window and, when it is
     // to be shown (or someone else maps it meanwhile), maps it at rect and
-    // puts it at the bottom of the stack, which is below the icon window:
-    // desktop-type windows share the lowest layer.
+    // puts it where the icon layer wants it: under an icon window it shows
+    // through (desktop-type windows share the lowest layer), else just above.
     //
     // A toolkit may have asked for the window to be mapped just before us,
     // with its own properties, and the window manager may read those before
@@ -440,7 +623,7 @@ public:
                                (placed.left == rect.left && placed.top == rect.top);
                     });
                 }
-                XLowerWindow(dpy, window);
+                place(window);
                 XSync(dpy, False);
                 return;
             }
@@ -551,12 +734,19 @@ public:
     Display *dpy;
     Window root;
     Atom atoms[AtomCount] = {};
+    Atom compositorSelection = None;
     bool hasShape = false;
+    // The window manager seen at the last keepPlaced, to log a change.
+    Window lastWindowManager = 0;
+    // Per attached window, the window manager that last took it with its
+    // properties checked: a new one is checked once, not at every poll.
+    std::map<Window, Window> checkedUnder;
 };
 
 X11DesktopBackend::X11DesktopBackend(_XDisplay *display)
     : m_session(std::make_unique<Session>(display))
-{}
+{
+}
 
 X11DesktopBackend::~X11DesktopBackend() = default;
 
@@ -628,8 +818,9 @@ bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow /*worker*/, D
 
 DesktopBackend::DetachResult X11DesktopBackend::detach(DesktopWindow window, DesktopWindow)
 {
-    const Session &s = *m_session;
+    Session &s = *m_session;
     ErrorTrap trap;
+    s.checkedUnder.erase(window);
     XWindowAttributes attributes;
     DesktopRect rect;
     if (!s.outerRect(window, &attributes, &rect)) {
@@ -775,7 +966,9 @@ bool X11DesktopBackend::isWindowCovered(DesktopWindow window, const DesktopRect 
         if ((s.cardinal(client, NetWmWindowOpacity, &opacity) && opacity == 0) ||
             (s.cardinal(sibling, NetWmWindowOpacity, &opacity) && opacity == 0))
             continue;
-        if (s.hasType(client, TypeDesktop))
+        // Desktop-type windows are our own wallpapers or the icon manager's;
+        // an icon window counts only when it paints over the wallpaper.
+        if (s.hasType(client, TypeDesktop) && (s.isOurs(client) || s.showsThrough(client)))
             continue;
         unsigned long desktop = 0;
         if (knowsDesktop && s.cardinal(client, NetWmDesktop, &desktop) && desktop != AllDesktops &&
@@ -795,4 +988,46 @@ bool X11DesktopBackend::isWindowCovered(DesktopWindow window, const DesktopRect 
     const bool covered = XEmptyRegion(region.get());
     LOG(INFO) << " is Covered: " << (covered ? 1 : 0);
     return covered;
+}
+
+DesktopBackend::IconLayer X11DesktopBackend::iconLayer()
+{
+    ErrorTrap trap;
+    return m_session->iconLayer();
+}
+
+bool X11DesktopBackend::keepPlaced(DesktopWindow window)
+{
+    Session &s = *m_session;
+    ErrorTrap trap;
+    XWindowAttributes attributes;
+    if (!window || !s.isOurs(window) || !XGetWindowAttributes(s.dpy, window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return false;
+    const Window windowManager = s.windowManagerCheck();
+    if (windowManager != s.lastWindowManager) {
+        s.lastWindowManager = windowManager;
+        char handle[32];
+        std::snprintf(handle, sizeof handle, "0x%lx", static_cast<unsigned long>(windowManager));
+        LOG(INFO) << " window manager: " << (windowManager ? handle : "none");
+    }
+    if (windowManager && s.checkedUnder[window] != windowManager) {
+        // A window manager that is taking over windows just now gets to it
+        // first; the next poll finds the result.
+        if (!s.isManaged(window))
+            return false;
+        s.checkedUnder[window] = windowManager;
+        // One that took the window without what makes it part of the
+        // desktop (a new one after a replace reads it afresh) gets it
+        // through a new map. Once per window manager: one that rewrites a
+        // property of its own accord must not make the wallpaper blink.
+        if (!s.hasEmbeddedProperties(window)) {
+            DesktopRect rect;
+            if (!s.outerRect(window, &attributes, &rect))
+                return false;
+            s.embed(window, rect, true);
+            return true;
+        }
+    }
+    return s.place(window);
 }

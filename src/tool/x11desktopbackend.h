@@ -12,7 +12,11 @@ struct _XDisplay;
 // (pcmanfm, xfdesktop, nemo, caja...) when one is mapped, else the root
 // window. An attached window becomes a desktop-type window that the window
 // manager keeps below everything else, on every workspace and out of task bar
-// and pager; it is lowered under the icon window. Window managers read the
+// and pager. It lies under the icon window when that window lets it show
+// through (an alpha channel under a compositing manager); most icon managers
+// paint an opaque window, and then it lies just above it, hiding the icons
+// rather than being hidden by them. Without a window manager it is restacked
+// by hand, below every ordinary window. Window managers read the
 // window type only when a window is mapped, so a mapped window is withdrawn,
 // given its new properties and mapped again. The original type and state are
 // kept in properties on the window itself, which also mark it as attached.
@@ -33,6 +37,8 @@ public:
     bool moveWindow(DesktopWindow window, const DesktopRect &rect) override;
     void updateWindow(DesktopWindow window) override;
     bool isWindowCovered(DesktopWindow window, const DesktopRect &area) override;
+    IconLayer iconLayer() override;
+    bool keepPlaced(DesktopWindow window) override;
 
 private:
     class Session;

@@ -32,6 +32,10 @@ public:
     // Covers the available area of the window's screen, keeping visibility.
     void fitToScreen();
 
+    // Whether the page gets sound when it loads (the address it loads with).
+    bool pageVoiced() const { return m_pageVoiced; }
+    void setPageVoiced(bool voiced) { m_pageVoiced = voiced; }
+
     // The page in this window is ready for the next synchronised event.
     bool isReady() const { return m_ready; }
     void setReady(bool ready) { m_ready = ready; }
@@ -56,6 +60,7 @@ private:
     void restorePlace();
 
     bool m_ready = false;
+    bool m_pageVoiced = true;
     QPointer<QScreen> m_screen;
     QRect m_place;
     int m_corrections = 0;

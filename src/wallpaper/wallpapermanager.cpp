@@ -20,12 +20,17 @@ WallpaperManager::WallpaperManager(QObject *parent)
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_voiced = SettingConfig::instance()->value(Settings::IsVoiced);
+    m_soundOn = m_voiced;
 
-    for (QScreen *screen : QGuiApplication::screens())
-        onScreenAdd(screen);
+    for (QScreen *screen : QGuiApplication::screens()) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &WallpaperManager::onScreenGeometryChange,
+                Qt::UniqueConnection);
+    }
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &WallpaperManager::onScreenAdd);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &WallpaperManager::onScreenRemoved);
     connect(&m_timer, &QTimer::timeout, this, &WallpaperManager::onTimeOut);
+    m_rebuildTimer.setSingleShot(true);
+    connect(&m_rebuildTimer, &QTimer::timeout, this, &WallpaperManager::onRebuildTimer);
     connect(DataCenter::instance(), &DataCenter::htmlPageRefresh, this, &WallpaperManager::onRefreshAllWebWallpaper);
 }
 
@@ -79,6 +84,7 @@ bool WallpaperManager::setScreenMode(bool singleScreen, int screenIndex)
 
     SettingConfig::instance()->setValue(Settings::IsVoiced, m_voiced);
     sendVoiceState(m_voiced);
+    followDesktop(false);
     return true;
 }
 
@@ -97,6 +103,7 @@ void WallpaperManager::setWallpaperVisible(bool show)
         else
             wallpaper->hideWallpaper();
     }
+    followDesktop(false);
 }
 
 void WallpaperManager::resumeAfterShow()
@@ -183,6 +190,10 @@ bool WallpaperManager::createWallpapers(const QVector<int> &indexes)
 
 void WallpaperManager::sendVoiceState(bool voiced)
 {
+    m_soundOn = voiced;
+    // A page that is loading now misses the events below: what its address
+    // says must agree, and START repeats it.
+    assignPageSound();
     const QString mute = PageEvent::buildVoiceEvent(false);
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
         sendEvent(wallpaper, mute);
@@ -198,8 +209,16 @@ void WallpaperManager::sendEvent(WallPaper *wallpaper, const QString &event)
     wallpaper->publishToPage(event, QString::fromLatin1(PageEvent::PublishFunction));
 }
 
+void WallpaperManager::assignPageSound()
+{
+    const WallPaper *first = firstWallpaper();
+    for (WallPaper *wallpaper : qAsConst(m_wallpapers))
+        wallpaper->setPageVoiced(m_soundOn && wallpaper == first);
+}
+
 void WallpaperManager::loadContentEverywhere()
 {
+    assignPageSound();
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
         wallpaper->loadContent();
 }
@@ -211,38 +230,93 @@ WallPaper *WallpaperManager::firstWallpaper() const
 
 void WallpaperManager::onScreenGeometryChange()
 {
+    requestRebuild(false);
+}
+
+void WallpaperManager::requestRebuild(bool deferred)
+{
     const qint64 now = m_clock();
-    const bool quietLongEnough = m_lastGeometryChange == 0 || now - m_lastGeometryChange > GeometryQuietMs;
-    if (quietLongEnough && !m_geometryBusy) {
-        m_geometryBusy = true;
-        const bool visible = isAnyWallpaperVisible();
-        SettingConfig *config = SettingConfig::instance();
-        QVector<int> indexes;
-        if (config->value(Settings::ShowScreensType) == 1)
-            indexes.append(config->value(Settings::ShowScreenIndex));
-        else
-            indexes = SystemHelper::screenIndexes().toVector();
-        createWallpapers(indexes);
-        loadContentEverywhere();
-        if (visible) {
-            resumeAfterShow();
-            for (WallPaper *wallpaper : qAsConst(m_wallpapers))
-                wallpaper->showWallpaper();
-        }
-        m_geometryBusy = false;
+    const qint64 sinceRebuild = now - m_lastRebuild;
+    const bool quietLongEnough = m_lastRebuild == 0 || sinceRebuild > GeometryQuietMs;
+    if (quietLongEnough && !deferred && !m_geometryBusy) {
+        rebuildForScreens();
+        return;
     }
-    m_lastGeometryChange = now;
+    // Not dropped: the last change of a burst is the layout that stays.
+    // One rebuild runs once the quiet time is over and reads the screens
+    // as they are then.
+    qint64 wait = quietLongEnough ? 0 : GeometryQuietMs + 1 - sinceRebuild;
+    if (m_geometryBusy)
+        wait = qMax<qint64>(wait, 100);
+    if (!m_rebuildTimer.isActive() || m_rebuildTimer.remainingTime() > wait)
+        m_rebuildTimer.start(static_cast<int>(wait));
+}
+
+void WallpaperManager::onRebuildTimer()
+{
+    // The clock decides; the timer only wakes us.
+    requestRebuild(false);
+}
+
+void WallpaperManager::rebuildForScreens()
+{
+    m_rebuildTimer.stop();
+    m_lastRebuild = m_clock();
+    // Nothing to follow before the wallpaper was started, or while it is
+    // closed for a move of the cache: that would start it behind the main
+    // window's back.
+    if (m_wallpapers.isEmpty())
+        return;
+    m_geometryBusy = true;
+    const bool visible = isAnyWallpaperVisible();
+    SettingConfig *config = SettingConfig::instance();
+    QVector<int> indexes;
+    if (config->value(Settings::ShowScreensType) == 1)
+        indexes.append(config->value(Settings::ShowScreenIndex));
+    else
+        indexes = SystemHelper::screenIndexes().toVector();
+    qInfo().noquote() << "screens changed: wallpaper rebuilt for" << QGuiApplication::screens().size() << "screen(s)";
+    createWallpapers(indexes);
+    loadContentEverywhere();
+    if (visible) {
+        resumeAfterShow();
+        for (WallPaper *wallpaper : qAsConst(m_wallpapers))
+            wallpaper->showWallpaper();
+    }
+    followDesktop(false);
+    m_geometryBusy = false;
 }
 
 void WallpaperManager::onScreenRemoved(QScreen *screen)
 {
     disconnect(screen, &QScreen::availableGeometryChanged, this, &WallpaperManager::onScreenGeometryChange);
+    // A screen that goes may change no other screen's geometry.
+    requestRebuild(true);
 }
 
 void WallpaperManager::onScreenAdd(QScreen *screen)
 {
     connect(screen, &QScreen::availableGeometryChanged, this, &WallpaperManager::onScreenGeometryChange,
             Qt::UniqueConnection);
+    // A new screen changes no geometry of its own, but needs a wallpaper.
+    requestRebuild(true);
+}
+
+void WallpaperManager::followDesktop(bool keepPlaced)
+{
+    if (m_wallpapers.isEmpty())
+        return;
+    WorkerWinManger *desktop = WorkerWinManger::GetInstance();
+    const bool hidden = keepPlaced ? desktop->KeepPlaced() : desktop->DesktopIconsHidden();
+    if (hidden == m_iconsHidden)
+        return;
+    m_iconsHidden = hidden;
+    if (hidden) {
+        qInfo() << "desktop icons hidden: the icon manager paints an opaque window, the wallpaper lies above it";
+        emit desktopIconsHidden();
+    } else {
+        qInfo() << "desktop icons shown again";
+    }
 }
 
 void WallpaperManager::onTimeOut()
@@ -250,6 +324,9 @@ void WallpaperManager::onTimeOut()
     WallPaper *first = firstWallpaper();
     if (!first)
         return;
+    // An icon manager or window manager that started, quit or restarted
+    // since the last poll may have stacked a window over the wallpaper.
+    followDesktop(true);
     QRect area;
     if (m_wallpapers.size() == 1)
         area = first->geometry();
@@ -284,11 +361,15 @@ void WallpaperManager::onWebWallpaperLoadStatusChange(int nStatus, const QString
         event = PageEvent::buildSyncEvent(m_lastPlayMessage);
         qDebug().noquote() << "sync event:" << event;
     }
+    const WallPaper *first = firstWallpaper();
     for (WallPaper *wallpaper : qAsConst(m_wallpapers)) {
         wallpaper->setReady(false);
         sendEvent(wallpaper, event);
-        if (nStatus == 0)
+        if (nStatus == 0) {
             sendEvent(wallpaper, PageEvent::buildScreenNumEvent(m_wallpapers.size()));
+            // Volume events sent while the page loaded never reached it.
+            sendEvent(wallpaper, PageEvent::buildVoiceEvent(m_soundOn && wallpaper == first));
+        }
     }
 }
 

@@ -26,6 +26,7 @@ public:
     using Clock = std::function<qint64()>;
 
     static constexpr int CoveragePollMs = 3000;
+    // At most one rebuild for screen changes in this time.
     static constexpr qint64 GeometryQuietMs = 5000;
 
     explicit WallpaperManager(QObject *parent = nullptr);
@@ -46,10 +47,20 @@ public:
     // Screen index -> window, ascending.
     QMap<int, WallPaper *> wallpapers() const { return m_wallpapers; }
     bool isCoveragePollActive() const { return m_timer.isActive(); }
+    // A rebuild for screen changes is waiting for its turn.
+    bool isRebuildPending() const { return m_rebuildTimer.isActive(); }
+    // Whether the shown wallpaper hides the desktop icons (an icon manager
+    // that paints an opaque window lies under it).
+    bool hidesDesktopIcons() const { return m_iconsHidden; }
 
     // Seams: which window class is created, and what "now" is.
     void setWindowFactory(WindowFactory factory);
     void setClock(Clock clock);
+
+signals:
+    // The wallpaper now hides the desktop icons: the icon manager paints an
+    // opaque window, and the wallpaper was put above it to be seen at all.
+    void desktopIconsHidden();
 
 public slots:
     void onScreenGeometryChange();
@@ -60,11 +71,24 @@ public slots:
     void onWebWallpaperLoadStatusChange(int nStatus, const QString &strMsg);
 
 private:
+    // Screen changes: rebuilds at once when the previous rebuild is long
+    // enough ago, else once that time has passed, with the layout of then.
+    // deferred always goes through the event loop (a screen that is being
+    // removed is still half there).
+    void requestRebuild(bool deferred);
+    void onRebuildTimer();
+    void rebuildForScreens();
+    // Keeps the windows where the icon layer wants them (keepPlaced) or only
+    // looks, and tells when they start hiding the icons.
+    void followDesktop(bool keepPlaced);
     void createWallpaper(int index);
     bool createWallpapers(const QVector<int> &indexes);
     void sendVoiceState(bool voiced);
     void sendEvent(WallPaper *wallpaper, const QString &event);
+    // Loads every page with the sound state of the moment in its address:
+    // sound for the first window only.
     void loadContentEverywhere();
+    void assignPageSound();
     // Starts the coverage poll and gives the sound back that hiding took.
     void resumeAfterShow();
     WallPaper *firstWallpaper() const;
@@ -75,8 +99,12 @@ private:
 
     // Sound state when the wallpaper was hidden: -1 unset, 0 off, 1 on.
     int m_rememberedSound = -1;
-    qint64 m_lastGeometryChange = 0;
+    // The sound state last given to the pages (the flag, or off while hidden).
+    bool m_soundOn = true;
+    qint64 m_lastRebuild = 0;
     bool m_geometryBusy = false;
+    QTimer m_rebuildTimer;
+    bool m_iconsHidden = false;
     QString m_lastPlayMessage;
     QMutex m_removalLock;
 

@@ -25,7 +25,7 @@ WebWallPaper::~WebWallPaper()
     m_page = nullptr;
 }
 
-QUrl WebWallPaper::pageAddress()
+QUrl WebWallPaper::pageAddress(bool voiced)
 {
     SettingConfig *config = SettingConfig::instance();
     const QString page = config->playerPath() + QStringLiteral("/dist/index.html");
@@ -37,7 +37,6 @@ QUrl WebWallPaper::pageAddress()
         mode = parts.at(0).toInt() == 1 ? QStringLiteral("game") : QStringLiteral("vesk");
         value = parts.at(1);
     }
-    const bool voiced = config->value(Settings::IsVoiced);
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("mode"), mode);
@@ -80,7 +79,9 @@ void WebWallPaper::loadContent()
     }
     PlayerInstaller::ensureInstalled();
     m_loading = true;
-    m_page->load(pageAddress());
+    // Only the window that has the sound loads its page with it: every
+    // other page would play aloud until its first volume event.
+    m_page->load(pageAddress(pageVoiced()));
 }
 
 void WebWallPaper::publishToPage(const QString &argument, const QString &function)

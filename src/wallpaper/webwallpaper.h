@@ -25,8 +25,9 @@ public:
     // argument goes in as it stands, so JSON text becomes an object literal.
     void publishToPage(const QString &argument, const QString &function) override;
 
-    // <cache>/player/dist/index.html?mode=..&value=..&debug=2&volume=..
-    static QUrl pageAddress();
+    // <cache>/player/dist/index.html?mode=..&value=..&debug=2&volume=..,
+    // volume 100 when voiced, else 0.
+    static QUrl pageAddress(bool voiced);
 
     enum class PlayReport { NotPlay, BelowLimit, LimitReached };
     // How a page message counts: "PLAY" with data.playCount >= limitCount

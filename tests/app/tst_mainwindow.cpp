@@ -8,6 +8,7 @@
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "report/reporter.h"
+#include "ui/dlgbubbletip.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
 #include "update/applicationinfo.h"
@@ -58,6 +59,7 @@ private slots:
     void settingChanges();
     void updateCheckTimer();
     void migrationShowsTheWallpaperAgain();
+    void desktopIconsTipOnce();
     void behaviourReports_data();
     void behaviourReports();
     void exitEntryStartsTheDelayedExit();
@@ -456,6 +458,36 @@ void TestMainWindow::migrationShowsTheWallpaperAgain()
     QVERIFY(before.isNull());
     QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
     QVERIFY(manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::desktopIconsTipOnce()
+{
+    const auto tips = [] {
+        QList<DlgBubbleTip *> shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *tip = qobject_cast<DlgBubbleTip *>(widget);
+            if (tip && tip->isVisible())
+                shown << tip;
+        }
+        return shown;
+    };
+    QVERIFY(tips().isEmpty());
+    emit m_window->wallpaperManager()->desktopIconsHidden();
+    QCOMPARE(tips().size(), 1);
+    DlgBubbleTip *tip = tips().first();
+    QCOMPARE(tip->tipKey(), MainWindow::DesktopIconsTipKey);
+    QVERIFY(tip->text().contains(QStringLiteral("桌面图标")));
+    QVERIFY(DlgBubbleTip::isTipShown(MainWindow::DesktopIconsTipKey));
+
+    // Closed, and told again later (the icon manager restarted, or the next
+    // run): the user has seen it.
+    tip->closeButton()->click();
+    QTRY_VERIFY(tips().isEmpty());
+    emit m_window->wallpaperManager()->desktopIconsHidden();
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>();
+    emit m_window->wallpaperManager()->desktopIconsHidden();
+    QVERIFY(tips().isEmpty());
 }
 
 void TestMainWindow::behaviourReports_data()

@@ -55,7 +55,7 @@ void TestSettingConfig::freshInstallDefaults()
     QCOMPARE(config->value(Settings::IsUserUpdate), true);
     QCOMPARE(config->value(Settings::ShowScreensType), 0);
     QCOMPARE(config->value(Settings::ShowScreenIndex), 0);
-    QCOMPARE(config->value(Settings::RemoteDebuggingPort), 8088);
+    QCOMPARE(config->value(Settings::RemoteDebuggingPort), 0);
     QCOMPARE(config->value(Settings::OssBucket), QStringLiteral("crashdump"));
     QCOMPARE(config->getDownloadStatus(QStringLiteral("anything")), 0);
     // The app id is 24 hexadecimal digits.

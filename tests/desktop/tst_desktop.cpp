@@ -120,7 +120,8 @@ private slots:
     void refusals();
     void keepsPositionOnSecondScreen_data();
     void keepsPositionOnSecondScreen();
-    void staysBelowIconWindow();
+    void iconWindowPlacement_data();
+    void iconWindowPlacement();
     void wallpaperHideAndShowKeepEmbedding();
     void attachBeforeShowing();
     void moveAndRemoveAll();
@@ -316,31 +317,74 @@ void DesktopTest::keepsPositionOnSecondScreen()
     QTRY_COMPARE(widget->windowHandle()->screen()->name(), QStringLiteral("DUMMY1"));
 }
 
-void DesktopTest::staysBelowIconWindow()
+void DesktopTest::iconWindowPlacement_data()
 {
-    // A stand-in for the icon manager's window (pcmanfm, xfdesktop...).
+    QTest::addColumn<bool>("alphaChannel");
+    QTest::addColumn<bool>("compositor");
+    QTest::addColumn<bool>("showsThrough");
+    QTest::newRow("opaque icon window") << false << false << false;
+    QTest::newRow("alpha channel, no compositing manager") << true << false << false;
+    QTest::newRow("compositing manager, no alpha channel") << false << true << false;
+    QTest::newRow("alpha channel under a compositing manager") << true << true << true;
+}
+
+// A stand-in for the icon manager's window (pcmanfm, xfdesktop...): the
+// wallpaper stays under it when it lets the wallpaper show through, and lies
+// just above it otherwise, below ordinary windows either way.
+void DesktopTest::iconWindowPlacement()
+{
+    QFETCH(bool, alphaChannel);
+    QFETCH(bool, compositor);
+    QFETCH(bool, showsThrough);
+    if (compositor)
+        m_xwindows.push_back(XWindows::ownSelection("_NET_WM_CM_S0"));
     XWindows::Spec iconSpec = rect(0, 0, 1280, 720);
     iconSpec.type = "_NET_WM_WINDOW_TYPE_DESKTOP";
+    iconSpec.argb = alphaChannel;
+    iconSpec.background = 0x000000;
     const Xid icons = xwindow(iconSpec);
     QCOMPARE(manager()->FindWorkerWindow(), WId(icons));
-    const Xid ordinary = xwindow(rect(200, 200, 300, 200));
+    XWindows::Spec ordinarySpec = rect(200, 200, 300, 200);
+    ordinarySpec.background = 0x00ff00;
+    const Xid ordinary = xwindow(ordinarySpec);
 
     QWidget *widget = wallpaper(PrimaryScreen);
     QVERIFY(widget);
     const WId id = widget->winId();
-    QVERIFY(XWindows::stackIndex(id) > XWindows::stackIndex(icons));
     QCOMPARE(manager()->AddWindow(id), 0);
     QCOMPARE(manager()->attachedWindows().value(id), WId(icons));
-    QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(icons));
-    QVERIFY(XWindows::stackIndex(icons) < XWindows::stackIndex(ordinary));
     // The worker is still the icon window, not the attached one.
     QCOMPARE(manager()->RefreshWorker(), WId(icons));
-
-    // The icon window over the wallpaper does not hide it.
+    QCOMPARE(XWindows::stackIndex(id) < XWindows::stackIndex(icons), showsThrough);
+    QVERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+    QCOMPARE(manager()->DesktopIconsHidden(), !showsThrough);
     QVERIFY(!manager()->IsWindowCovered(id));
-    // An icon window started later also ends up above the wallpaper.
+    if (!showsThrough) {
+        // Seen on screen, away from the ordinary window.
+        QTRY_COMPARE(XWindows::rootPixel(1000, 600), 0x203040L);
+        QCOMPARE(XWindows::rootPixel(300, 300), 0x00ff00L);
+    }
+
+    // An icon window that starts later comes up over the wallpaper; an
+    // opaque one hides it until it is placed again.
     const Xid lateIcons = xwindow(iconSpec);
     QVERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(lateIcons));
+    QCOMPARE(manager()->IsWindowCovered(id), !showsThrough);
+    QCOMPARE(manager()->KeepPlaced(), !showsThrough);
+    QCOMPARE(XWindows::stackIndex(id) > XWindows::stackIndex(lateIcons), !showsThrough);
+    QCOMPARE(XWindows::stackIndex(id) > XWindows::stackIndex(icons), !showsThrough);
+    QVERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+    QVERIFY(!manager()->IsWindowCovered(id));
+    if (!showsThrough)
+        QTRY_COMPARE(XWindows::rootPixel(1000, 600), 0x203040L);
+
+    // Without an icon manager nothing is hidden.
+    XWindows::destroy(icons);
+    XWindows::destroy(lateIcons);
+    QVERIFY(!manager()->KeepPlaced());
+    QVERIFY(!manager()->DesktopIconsHidden());
+    QVERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(ordinary));
+    QTRY_COMPARE(XWindows::rootPixel(1000, 600), 0x203040L);
 }
 
 void DesktopTest::wallpaperHideAndShowKeepEmbedding()
@@ -405,7 +449,8 @@ void DesktopTest::attachBeforeShowing()
     QVERIFY(manager()->IsWindowShown(id));
     QVERIFY(isEmbedded(id));
     QTRY_COMPARE(rootPosition(id), QPoint(1280 + 100, 80));
-    QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(icons));
+    // Over the opaque icon window, or it would never be seen.
+    QTRY_VERIFY(XWindows::stackIndex(id) > XWindows::stackIndex(icons));
 }
 
 void DesktopTest::moveAndRemoveAll()
@@ -455,7 +500,8 @@ void DesktopTest::coverage_data()
     QTest::newRow("half transparent window") << Windows{halfOpaque} << own << true;
     QTest::newRow("window on another workspace") << Windows{elsewhere} << own << false;
     QTest::newRow("window on every workspace") << Windows{onAllWorkspaces} << own << true;
-    QTest::newRow("desktop-type window") << Windows{desktopType} << own << false;
+    // An icon window that paints over the wallpaper hides it like any other.
+    QTest::newRow("opaque icon window above") << Windows{desktopType} << own << true;
     QTest::newRow("two halves together") << Windows{bare(0, 0, 640, 720), bare(640, 0, 640, 720)} << own << true;
     QTest::newRow("one half") << Windows{bare(0, 0, 640, 720)} << own << false;
     QTest::newRow("window beside the area") << Windows{bare(0, 0, 640, 720)} << QRect(640, 0, 640, 720) << false;

@@ -55,7 +55,8 @@ std::vector<unsigned long> read32(Xid window, const char *property, Atom type, b
     return values;
 }
 
-template <typename Predicate> bool waitUntil(Predicate predicate)
+template <typename Predicate>
+bool waitUntil(Predicate predicate)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -79,10 +80,23 @@ Xid create(const Spec &spec)
     Display *display = dpy();
     XSetWindowAttributes attributes{};
     attributes.override_redirect = spec.overrideRedirect ? True : False;
-    attributes.background_pixel = 0x3060a0;
-    const Window window = XCreateWindow(display, rootWindow(), spec.x, spec.y, static_cast<unsigned>(spec.width),
-                                        static_cast<unsigned>(spec.height), 0, CopyFromParent, InputOutput,
-                                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    attributes.background_pixel = spec.background;
+    unsigned long mask = CWOverrideRedirect | CWBackPixel;
+    int depth = CopyFromParent;
+    Visual *visual = CopyFromParent;
+    XVisualInfo info{};
+    if (spec.argb && XMatchVisualInfo(display, DefaultScreen(display), 32, TrueColor, &info)) {
+        // A visual other than the parent's needs its own colormap and border.
+        depth = 32;
+        visual = info.visual;
+        attributes.colormap = XCreateColormap(display, rootWindow(), visual, AllocNone);
+        attributes.border_pixel = 0;
+        attributes.background_pixel = 0xff000000ul | spec.background;
+        mask |= CWColormap | CWBorderPixel;
+    }
+    const Window window =
+        XCreateWindow(display, rootWindow(), spec.x, spec.y, static_cast<unsigned>(spec.width),
+                      static_cast<unsigned>(spec.height), 0, depth, InputOutput, visual, mask, &attributes);
     XStoreName(display, window, "desktop-test");
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -126,7 +140,7 @@ Xid create(const Spec &spec)
     }
     if (spec.map) {
         XMapWindow(display, window);
-        if (spec.overrideRedirect) {
+        if (spec.overrideRedirect || !windowManagerCheck()) {
             waitUntil([&] { return isViewable(window); });
         } else {
             waitManaged(window);
@@ -242,6 +256,69 @@ int stackIndex(Xid window)
         XFree(children);
     }
     return index;
+}
+
+long rootPixel(int x, int y)
+{
+    ErrorTrap trap;
+    XImage *image = XGetImage(dpy(), rootWindow(), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return static_cast<long>(pixel & 0xffffff);
+}
+
+Xid ownSelection(const char *selection)
+{
+    const Window owner = XCreateSimpleWindow(dpy(), rootWindow(), -10, -10, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy(), atom(selection), owner, CurrentTime);
+    XSync(dpy(), False);
+    return owner;
+}
+
+Xid windowManagerCheck()
+{
+    const std::vector<unsigned long> check = read32(rootWindow(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    if (check.empty() || !check.front())
+        return 0;
+    const std::vector<unsigned long> own = read32(check.front(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    return !own.empty() && own.front() == check.front() ? check.front() : 0;
+}
+
+namespace {
+void collectClients(Window window, int depth, const char *windowClass, const char *type, std::vector<Xid> *found)
+{
+    XClassHint hint{};
+    if (XGetClassHint(dpy(), window, &hint)) {
+        const bool sameClass = hint.res_class && std::string(hint.res_class) == windowClass;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (sameClass && hasAtom(window, "_NET_WM_WINDOW_TYPE", type) && isViewable(window))
+            found->push_back(window);
+    }
+    if (depth == 0)
+        return;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(dpy(), window, &root, &parent, &children, &count) && children) {
+        for (unsigned int i = 0; i < count; ++i)
+            collectClients(children[i], depth - 1, windowClass, type, found);
+        XFree(children);
+    }
+}
+} // namespace
+
+std::vector<Xid> clients(const char *windowClass, const char *type)
+{
+    ErrorTrap trap;
+    std::vector<Xid> found;
+    // Root children are frames or unmanaged windows; clients sit at most a
+    // few levels inside a frame.
+    collectClients(rootWindow(), 3, windowClass, type, &found);
+    return found;
 }
 
 } // namespace XWindows

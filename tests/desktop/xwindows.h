@@ -29,6 +29,11 @@ struct Spec
     // _NET_WM_DESKTOP asked for before mapping; negative leaves it unset.
     long workspace = -1;
     bool map = true;
+    // A 32-bit visual with an alpha channel, as icon managers use for a
+    // desktop that a compositing manager blends.
+    bool argb = false;
+    // 0xRRGGBB the X server fills the window with.
+    unsigned long background = 0x3060a0;
 };
 
 // Creates the window and, when mapped, waits until the window manager shows it.
@@ -56,5 +61,17 @@ int stackIndex(Xid window);
 Xid rootWindow();
 // Waits (up to a few seconds) until the window manager has taken the window.
 bool waitManaged(Xid window);
+
+// 0xRRGGBB of what the X server shows at that root position (no compositor
+// here, so the root window holds what is on screen); -1 when unreadable.
+long rootPixel(int x, int y);
+// Takes ownership of a selection (e.g. _NET_WM_CM_S0, as a compositing
+// manager does) with a window of its own; destroying it lets go.
+Xid ownSelection(const char *selection);
+// The running window manager's check window, 0 when none runs (a killed one
+// leaves the root's property naming a window that is gone).
+Xid windowManagerCheck();
+// The mapped client windows of that WM_CLASS class with that window type.
+std::vector<Xid> clients(const char *windowClass, const char *type);
 
 } // namespace XWindows

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QTimer>
 
 // One event as a page received it.
 struct PageEventRecord
@@ -26,12 +27,30 @@ public:
         : WallPaper(screen)
         , m_log(log)
         , m_id(++s_lastId)
-    {}
+    {
+    }
 
     int id() const { return m_id; }
     int loads() const { return m_loads; }
+    // Whether the page was loaded with sound (its address's volume).
+    bool voicedAtLoad() const { return m_voicedAtLoad; }
 
-    void loadContent() override { ++m_loads; }
+    // Reports the page loaded that long after each load, as a page would,
+    // and logs it as a "(loaded)" record; negative (the default) leaves it
+    // to the test.
+    void setAutoLoad(int delayMs) { m_autoLoadMs = delayMs; }
+
+    void loadContent() override
+    {
+        ++m_loads;
+        m_voicedAtLoad = pageVoiced();
+        if (m_autoLoadMs >= 0) {
+            QTimer::singleShot(m_autoLoadMs, this, [this] {
+                m_log->append({m_id, QStringLiteral("(loaded)"), QJsonValue(), QString()});
+                reportLoaded();
+            });
+        }
+    }
 
     void publishToPage(const QString &argument, const QString &function) override
     {
@@ -55,6 +74,8 @@ public:
 private:
     QList<PageEventRecord> *m_log;
     int m_loads = 0;
+    bool m_voicedAtLoad = false;
+    int m_autoLoadMs = -1;
     int m_id;
     static inline int s_lastId = 0;
 };

@@ -36,6 +36,8 @@ private slots:
     void closeDetachesAndDeletes();
     void geometryChangesAreDebounced_data();
     void geometryChangesAreDebounced();
+    void screenAddedOrRemovedRebuilds();
+    void nothingToRebuildBeforeTheStart();
     void geometryRebuildKeepsTheWallpaperShown();
     void coverAndWakeUpFollowARealWindow_data();
     void coverAndWakeUpFollowARealWindow();
@@ -132,6 +134,9 @@ void TestWallpaperManager::soundGoesToTheFirstWindowOnly()
 
     m_manager->setScreenMode(true, 0);
     const int id = window(0)->id();
+    // The page loads with the sound it is to have, as its events may be
+    // lost while it loads.
+    QCOMPARE(window(0)->voicedAtLoad(), voiced);
     QStringList expected{QStringLiteral("VOICE_CHANGED@%1:0").arg(id)};
     if (voiced)
         expected << QStringLiteral("VOICE_CHANGED@%1:100").arg(id);
@@ -164,6 +169,18 @@ void TestWallpaperManager::hideAndShowRestoreTheSound()
     m_manager->setWallpaperVisible(true);
     QCOMPARE(describe(m_log), (QStringList{QStringLiteral("VOICE_CHANGED@%1:0").arg(id),
                                            QStringLiteral("VOICE_CHANGED@%1:100").arg(id)}));
+
+    // A page that loads while the wallpaper is hidden loads without sound,
+    // and START tells it so again.
+    m_manager->setWallpaperVisible(false);
+    m_manager->onScreenGeometryChange();
+    RecordingWallPaper *rebuilt = window(0);
+    QVERIFY(rebuilt->id() != id);
+    QVERIFY(!rebuilt->voicedAtLoad());
+    m_log.clear();
+    rebuilt->reportLoaded();
+    QCOMPARE(describe(m_log, {QStringLiteral("VOICE_CHANGED")}),
+             QStringList{QStringLiteral("VOICE_CHANGED@%1:0").arg(rebuilt->id())});
 }
 
 void TestWallpaperManager::showWithoutHideSendsNoVolume()
@@ -192,8 +209,11 @@ void TestWallpaperManager::pageBarrierStartsAndSynchronises()
     m_log.clear();
 
     wallpaper->reportLoaded();
+    // The volume goes out again with START: what was sent while the page
+    // loaded never reached it.
     QCOMPARE(describe(m_log),
-             (QStringList{QStringLiteral("START@%1").arg(id), QStringLiteral("SCREEN_NUM_CHANGE@%1:1").arg(id)}));
+             (QStringList{QStringLiteral("START@%1").arg(id), QStringLiteral("SCREEN_NUM_CHANGE@%1:1").arg(id),
+                          QStringLiteral("VOICE_CHANGED@%1:100").arg(id)}));
     QVERIFY(!wallpaper->isReady());
 
     m_log.clear();
@@ -256,20 +276,23 @@ void TestWallpaperManager::closeDetachesAndDeletes()
 
 void TestWallpaperManager::geometryChangesAreDebounced_data()
 {
+    // Milliseconds between the signals that follow the first one, and how
+    // many rebuilds they make at once.
     QTest::addColumn<QList<int>>("gapsMs");
-    QTest::addColumn<QList<bool>>("rebuilt");
-    QTest::newRow("3 s later is ignored") << QList<int>{3000} << QList<bool>{false};
-    QTest::newRow("6 s later rebuilds") << QList<int>{6000} << QList<bool>{true};
-    QTest::newRow("exactly 5 s is too soon") << QList<int>{5000} << QList<bool>{false};
-    QTest::newRow("each signal restarts the quiet time")
-        << QList<int>{3000, 3000, 3000} << QList<bool>{false, false, false};
-    QTest::newRow("quiet again after an ignored one") << QList<int>{3000, 6000} << QList<bool>{false, true};
+    QTest::addColumn<int>("atOnce");
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("3 s later waits for the quiet time") << QList<int>{3000} << 0 << true;
+    QTest::newRow("6 s later rebuilds at once") << QList<int>{6000} << 1 << false;
+    QTest::newRow("exactly 5 s is too soon") << QList<int>{5000} << 0 << true;
+    QTest::newRow("a burst rebuilds once, after the quiet time") << QList<int>{1000, 1000, 1000, 1000} << 0 << true;
+    QTest::newRow("at once, then a burst") << QList<int>{6000, 2000, 2000} << 1 << true;
 }
 
 void TestWallpaperManager::geometryChangesAreDebounced()
 {
     QFETCH(QList<int>, gapsMs);
-    QFETCH(QList<bool>, rebuilt);
+    QFETCH(int, atOnce);
+    QFETCH(bool, deferred);
     m_manager->setScreenMode(true, 0);
 
     // The first signal ever always rebuilds.
@@ -279,12 +302,57 @@ void TestWallpaperManager::geometryChangesAreDebounced()
     QCOMPARE(m_manager->wallpapers().size(), 1);
     QCOMPARE(window(0)->loads(), 1);
 
-    for (int i = 0; i < gapsMs.size(); ++i) {
-        current = window(0);
-        m_now += gapsMs.at(i);
+    const int created = m_created;
+    for (int gap : gapsMs) {
+        m_now += gap;
         m_manager->onScreenGeometryChange();
-        QCOMPARE(current.isNull(), rebuilt.at(i));
     }
+    QCOMPARE(m_created - created, atOnce);
+    QCOMPARE(m_manager->isRebuildPending(), deferred);
+    if (!deferred)
+        return;
+
+    // Not dropped: one rebuild once the quiet time since the last rebuild
+    // is over, and no more.
+    m_now += WallpaperManager::GeometryQuietMs + 1;
+    QTRY_COMPARE_WITH_TIMEOUT(m_created - created, atOnce + 1, 15000);
+    QVERIFY(!m_manager->isRebuildPending());
+    QCOMPARE(m_manager->wallpapers().size(), 1);
+    QCOMPARE(window(0)->loads(), 1);
+}
+
+void TestWallpaperManager::screenAddedOrRemovedRebuilds()
+{
+    m_manager->setScreenMode(true, 0);
+    QScreen *screen = QGuiApplication::primaryScreen();
+
+    // A screen that comes or goes changes no geometry of its own; the
+    // rebuild runs from the event loop, not inside Qt's screen bookkeeping.
+    m_manager->onScreenAdd(screen);
+    QCOMPARE(m_created, 1);
+    QTRY_COMPARE(m_created, 2);
+
+    // Within the quiet time: waits for its end.
+    m_now += 4000;
+    m_manager->onScreenRemoved(screen);
+    QVERIFY(m_manager->isRebuildPending());
+    QCOMPARE(m_created, 2);
+    m_now += 2000;
+    QTRY_COMPARE_WITH_TIMEOUT(m_created, 3, 15000);
+    QCOMPARE(m_manager->wallpapers().keys(), QList<int>{0});
+    QCOMPARE(window(0)->screen(), screen);
+}
+
+void TestWallpaperManager::nothingToRebuildBeforeTheStart()
+{
+    // The main window starts the wallpaper when the catalogue is there; a
+    // screen change before that (or while it is closed for a cache move)
+    // must not start it.
+    m_manager->onScreenGeometryChange();
+    m_manager->onScreenAdd(QGuiApplication::primaryScreen());
+    QTest::qWait(50);
+    QVERIFY(m_manager->wallpapers().isEmpty());
+    QCOMPARE(m_created, 0);
 }
 
 void TestWallpaperManager::geometryRebuildKeepsTheWallpaperShown()

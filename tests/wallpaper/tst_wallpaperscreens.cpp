@@ -5,6 +5,8 @@
 #include "config/settingconfig.h"
 #include "wallpaper/wallpapermanager.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -31,7 +33,8 @@ private slots:
     void barrierWaitsForEveryPage();
     void everyScreenToSingleKeepsThatWindow();
     void singleScreenMovesToAnotherScreen();
-    void screenAddedMovedAndRemoved();
+    void screenHotPlug_data();
+    void screenHotPlug();
 
 private:
     RecordingWallPaper *window(int index) const
@@ -39,11 +42,14 @@ private:
         return static_cast<RecordingWallPaper *>(m_manager->wallpapers().value(index));
     }
     static QScreen *screen(int index) { return QGuiApplication::screens().value(index); }
+    // Every screen has exactly one wallpaper window, shown at its geometry.
+    QString layoutProblem() const;
 
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<WallpaperManager> m_manager;
     QList<PageEventRecord> m_log;
     qint64 m_now = 0;
+    qint64 m_offset = 0;
 };
 
 void TestWallpaperScreens::initTestCase()
@@ -87,6 +93,10 @@ void TestWallpaperScreens::everyScreen()
     // Sound plays on the first screen only.
     const int first = window(0)->id();
     const int second = window(1)->id();
+    // Each page loads with the sound it is to have: events sent while it
+    // loads never reach it.
+    QVERIFY(window(0)->voicedAtLoad());
+    QVERIFY(!window(1)->voicedAtLoad());
     QCOMPARE(describe(m_log), (QStringList{QStringLiteral("VOICE_CHANGED@%1:0").arg(first),
                                            QStringLiteral("VOICE_CHANGED@%1:0").arg(second),
                                            QStringLiteral("VOICE_CHANGED@%1:100").arg(first)}));
@@ -120,8 +130,10 @@ void TestWallpaperScreens::barrierWaitsForEveryPage()
     second->reportLoaded();
     QCOMPARE(describe(m_log), (QStringList{QStringLiteral("START@%1").arg(first->id()),
                                            QStringLiteral("SCREEN_NUM_CHANGE@%1:2").arg(first->id()),
+                                           QStringLiteral("VOICE_CHANGED@%1:100").arg(first->id()),
                                            QStringLiteral("START@%1").arg(second->id()),
-                                           QStringLiteral("SCREEN_NUM_CHANGE@%1:2").arg(second->id())}));
+                                           QStringLiteral("SCREEN_NUM_CHANGE@%1:2").arg(second->id()),
+                                           QStringLiteral("VOICE_CHANGED@%1:0").arg(second->id())}));
 
     // SYNC waits for both play limits and carries the latest play message.
     m_log.clear();
@@ -167,36 +179,114 @@ void TestWallpaperScreens::singleScreenMovesToAnotherScreen()
     QVERIFY(m_manager->isAnyWallpaperVisible());
 }
 
-void TestWallpaperScreens::screenAddedMovedAndRemoved()
+QString TestWallpaperScreens::layoutProblem() const
 {
-    QVERIFY(XScreens::hideSecond());
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (m_manager->wallpapers().size() != screens.size())
+        return QStringLiteral("%1 windows for %2 screens").arg(m_manager->wallpapers().size()).arg(screens.size());
+    // No window of an earlier layout left behind.
+    int shown = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<WallPaper *>(widget) && widget->isVisible())
+            ++shown;
+    }
+    if (shown != screens.size())
+        return QStringLiteral("%1 wallpaper windows shown").arg(shown);
+    for (int index = 0; index < screens.size(); ++index) {
+        const RecordingWallPaper *wallpaper = window(index);
+        if (!wallpaper || wallpaper->screen() != screens.at(index))
+            return QStringLiteral("screen %1 has no window of its own").arg(index);
+        if (wallpaper->geometry() != screens.at(index)->geometry())
+            return QStringLiteral("window %1 at %2,%3 %4x%5")
+                .arg(index)
+                .arg(wallpaper->x())
+                .arg(wallpaper->y())
+                .arg(wallpaper->width())
+                .arg(wallpaper->height());
+    }
+    return QString();
+}
+
+void TestWallpaperScreens::screenHotPlug_data()
+{
+    // Whether the second screen is there at start; seconds after start of
+    // the first change; the changes, one second apart.
+    QTest::addColumn<bool>("twoAtStart");
+    QTest::addColumn<int>("afterSeconds");
+    QTest::addColumn<QStringList>("changes");
+    QTest::newRow("added 1 s after start") << false << 1 << QStringList{"add"};
+    QTest::newRow("added 10 s after start") << false << 10 << QStringList{"add"};
+    QTest::newRow("removed") << true << 10 << QStringList{"remove"};
+    QTest::newRow("moved to the left") << true << 10 << QStringList{"left"};
+    // The second change comes within the quiet time of the first rebuild:
+    // it runs once that time is over, with the last layout.
+    QTest::newRow("added, then moved to the left") << false << 1 << QStringList{"add", "left"};
+}
+
+// The second output switched on, off or moved with xrandr while the
+// wallpaper runs on every screen.
+void TestWallpaperScreens::screenHotPlug()
+{
+    QFETCH(bool, twoAtStart);
+    QFETCH(int, afterSeconds);
+    QFETCH(QStringList, changes);
+    QVERIFY(twoAtStart ? XScreens::showSecond(XScreens::Side::RightOfPrimary) : XScreens::hideSecond());
+
+    // Real time, moved on by hand for the seconds the scenario lets pass.
+    m_offset = 0;
     m_manager = std::make_unique<WallpaperManager>();
-    m_manager->setWindowFactory([this](QScreen *screen) { return new RecordingWallPaper(screen, &m_log); });
-    m_manager->setClock([this] { return m_now; });
+    m_manager->setWindowFactory([this](QScreen *screen) {
+        auto *wallpaper = new RecordingWallPaper(screen, &m_log);
+        // Pages that take different times to load.
+        wallpaper->setAutoLoad(wallpaper->id() % 2 ? 50 : 400);
+        return wallpaper;
+    });
+    m_manager->setClock([this] { return QDateTime::currentMSecsSinceEpoch() + m_offset; });
     m_manager->setScreenMode(false, -1);
     m_manager->setWallpaperVisible(true);
-    QCOMPARE(m_manager->wallpapers().size(), 1);
+    QCOMPARE(m_manager->wallpapers().size(), twoAtStart ? 2 : 1);
 
-    // A new screen alone rebuilds nothing, but its changes are followed.
-    QVERIFY(XScreens::showSecond(XScreens::Side::RightOfPrimary));
-    QCOMPARE(m_manager->wallpapers().size(), 1);
-
-    m_now += 6000;
-    QVERIFY(XScreens::showSecond(XScreens::Side::LeftOfPrimary));
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->wallpapers().size(), 2, 20000);
-    QVERIFY(m_manager->isAnyWallpaperVisible());
-    // Each window covers its own screen, whatever order Qt lists them in.
-    for (int index : {0, 1}) {
-        QVERIFY(window(index)->screen());
-        QTRY_COMPARE_WITH_TIMEOUT(window(index)->geometry(), window(index)->screen()->geometry(), 10000);
+    m_offset += afterSeconds * 1000;
+    for (int i = 0; i < changes.size(); ++i) {
+        if (i > 0)
+            m_offset += 1000;
+        const QString change = changes.at(i);
+        if (change == QLatin1String("add"))
+            QVERIFY(XScreens::showSecond(XScreens::Side::RightOfPrimary));
+        else if (change == QLatin1String("left"))
+            QVERIFY(XScreens::showSecond(XScreens::Side::LeftOfPrimary));
+        else
+            QVERIFY(XScreens::hideSecond());
     }
-    QVERIFY(window(0)->screen() != window(1)->screen());
 
-    m_now += 6000;
-    QVERIFY(XScreens::hideSecond());
-    QTRY_COMPARE_WITH_TIMEOUT(m_manager->wallpapers().size(), 1, 20000);
-    QCOMPARE(window(0)->screen(), screen(0));
-    QTRY_COMPARE_WITH_TIMEOUT(window(0)->geometry(), screen(0)->geometry(), 10000);
+    // Within 8 s of the last change seen.
+    QTRY_COMPARE_WITH_TIMEOUT(layoutProblem(), QString(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->isRebuildPending(), 8000);
+    QCOMPARE(layoutProblem(), QString());
+
+    // The pages of the windows that stay: START and the screen count, once
+    // each page has loaded, and only then.
+    const int count = m_manager->wallpapers().size();
+    QStringList expected;
+    QList<int> ids;
+    for (int index = 0; index < count; ++index) {
+        ids << window(index)->id();
+        expected << QStringLiteral("START@%1").arg(ids.last())
+                 << QStringLiteral("SCREEN_NUM_CHANGE@%1:%2").arg(ids.last()).arg(count);
+    }
+    const auto ofFinalWindows = [&](const QStringList &types) {
+        QList<PageEventRecord> records;
+        for (const PageEventRecord &record : qAsConst(m_log)) {
+            if (ids.contains(record.window))
+                records << record;
+        }
+        return describe(records, types);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ofFinalWindows({QStringLiteral("START"), QStringLiteral("SCREEN_NUM_CHANGE")}), expected,
+                              10000);
+    const QStringList order =
+        ofFinalWindows({QStringLiteral("(loaded)"), QStringLiteral("START"), QStringLiteral("SCREEN_NUM_CHANGE")});
+    QCOMPARE(order.mid(0, count).filter(QStringLiteral("(loaded)")).size(), count);
 }
 
 QTEST_MAIN(TestWallpaperScreens)

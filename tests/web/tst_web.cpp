@@ -88,12 +88,10 @@ private slots:
         QFETCH(bool, voiced);
         QFETCH(QString, query);
         SettingConfig::instance()->setCurRes(type, id);
-        SettingConfig::instance()->setValue(Settings::IsVoiced, voiced);
-        const QUrl address = WebWallPaper::pageAddress();
+        const QUrl address = WebWallPaper::pageAddress(voiced);
         QVERIFY(address.isLocalFile());
         QCOMPARE(address.toLocalFile(), cache + "/player/dist/index.html");
         QCOMPARE(address.query(), query);
-        SettingConfig::instance()->setValue(Settings::IsVoiced, true);
     }
 
     void classifyPageMessage_data()

@@ -103,6 +103,21 @@ private slots:
         }
     }
 
+    // In the mode that copies the wallpaper to every screen, sound belongs
+    // to the first screen from the start, without any toggle: the other
+    // page loads muted, and START repeats the volume of each page.
+    void onlyTheFirstPagePlaysSoundFromTheStart()
+    {
+        for (WebWallPaper *wallpaper : qAsConst(windows))
+            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("START"), 60000);
+        QVERIFY(runJs(windows.at(0)->page(), "location.search").toString().contains("volume=100"));
+        QVERIFY(runJs(windows.at(1)->page(), "location.search").toString().contains("volume=0"));
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(0), "!video.muted && p.volume === 100").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(1), "video.muted && p.volume === 0").toBool(), 10000);
+        QCOMPARE(lastEvent(windows.at(0), "VOICE_CHANGED").value("data").toObject().value("volume").toInt(), 100);
+        QCOMPARE(lastEvent(windows.at(1), "VOICE_CHANGED").value("data").toObject().value("volume").toInt(), 0);
+    }
+
     void coverAndWakeupReachEveryPage()
     {
         manager->broadcastEvent(PageEvent::buildCoverEvent(true));
@@ -149,6 +164,31 @@ private slots:
         manager->setVoiced(true);
         QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(0), "!video.muted && p.volume === 100").toBool(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(1), "video.muted && p.volume === 0").toBool(), 10000);
+    }
+
+    // Muted while the pages reload: the volume events meet pages that are
+    // loading and are lost, and the first page would come back with the
+    // sound it had. START brings the mute.
+    void muteWhilePagesReloadHolds()
+    {
+        std::vector<std::unique_ptr<QSignalSpy>> started;
+        std::vector<std::unique_ptr<QSignalSpy>> finished;
+        for (WebWallPaper *wallpaper : qAsConst(windows)) {
+            started.push_back(std::make_unique<QSignalSpy>(wallpaper->page(), &QWebEnginePage::loadStarted));
+            finished.push_back(std::make_unique<QSignalSpy>(wallpaper->page(), &QWebEnginePage::loadFinished));
+        }
+        manager->onRefreshAllWebWallpaper();
+        for (const auto &spy : started)
+            QTRY_VERIFY_WITH_TIMEOUT(spy->count() > 0, 20000);
+        manager->setVoiced(false);
+
+        for (int i = 0; i < windows.size(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(finished.at(i)->count() > 0, 60000);
+            // The reloaded document's own events.
+            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(windows.at(i)).contains("START"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(i), "video.muted && p.volume === 0").toBool(), 10000);
+        }
+        manager->setVoiced(true);
     }
 };
 
