@@ -5,11 +5,14 @@
 #include <QTimer>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
+class DlgResourceMigration;
+class DlgSetting;
 class SystemTray;
 class WallpaperManager;
 
@@ -40,6 +43,7 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
+    DlgSetting *settingDialog() const { return m_settingDlg.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
@@ -50,6 +54,11 @@ public:
     void switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced);
     // The updater program, relative to the working directory.
     static QString updaterProgram();
+
+    // Test seam: sees each migration dialog after its paths are set and
+    // before it starts. An empty function removes it.
+    using MigrationObserver = std::function<void(DlgResourceMigration &dialog)>;
+    static void setMigrationObserver(MigrationObserver observer);
 
 public slots:
     void onShowResManagerDlg();
@@ -70,6 +79,9 @@ public slots:
     void onResourceRequestReply();
     void onProgramVerUpdateSelReply(bool bUpdate);
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
+    // A message from another start of the program: the command-line
+    // requests (open a dialog, sound, show or hide, quit).
+    void onInstanceMessage(const QString &message);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -79,6 +91,9 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
+    void createSettingDialog();
+    // Whether a wallpaper download is running; a migration waits for none.
+    bool downloadsRunning() const;
     void applyScreenMode();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
@@ -86,6 +101,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<DlgSetting> m_settingDlg;
     WallpaperManager *m_wallpaperManager = nullptr;
     QTimer m_updateTimer;
     QTimer m_statTimer;

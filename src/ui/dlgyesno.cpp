@@ -118,9 +118,14 @@ int DlgYesNo::showMessage(const QString &title, const QString &text, bool showCa
         dialog.move(placement.x() + (placement.width() - FormWidth) / 2,
                     placement.y() + (placement.height() - dialog.height()) / 2);
     }
+    return dialog.ask();
+}
+
+int DlgYesNo::ask()
+{
     if (answerProvider())
-        return answerProvider()(dialog);
-    return dialog.exec();
+        return answerProvider()(*this);
+    return exec();
 }
 
 void DlgYesNo::setAnswerProvider(AnswerProvider provider)

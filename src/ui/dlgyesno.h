@@ -56,8 +56,12 @@ public:
     static int showMessage(const QString &title, const QString &text, bool showCancel, int iconType,
                            QWidget *parent = nullptr, const QRect &placement = QRect());
 
-    // Test seam for code that asks the user through showMessage. While a
-    // provider is set, showMessage builds and fills the dialog as usual but,
+    // Runs this dialog modally, or hands it to the answer provider while one
+    // is set; returns QDialog::Accepted or QDialog::Rejected.
+    int ask();
+
+    // Test seam for code that asks the user through showMessage or ask(). While a
+    // provider is set, the dialog is built and filled as usual but,
     // instead of running it with exec(), hands it to the provider and returns
     // the provider's answer (1 to accept, 0 to reject). The provider may look
     // at the dialog (title(), text(), its buttons) and may click a button
