@@ -19,6 +19,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libdw-dev
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
+  # Thai, which the CJK fonts do not cover (the language list names it in Thai script)
+  fonts-thai-tlwg
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm
