@@ -90,6 +90,7 @@ void DlgSetting::loadFromSettings()
     ui->cmbLangue->setCurrentIndex(ui->cmbLangue->findData(language));
     ui->edtDir->setText(config->getCacheDir());
     ui->edtDir->setCursorPosition(0);
+    ui->edtDir->setToolTip(ui->edtDir->text());
     ui->lblVersion->setText(QStringLiteral(HALOSCAPE_VERSION));
     ui->radioAutoRun->setChecked(RegistryTool::isAutoRun());
     refreshScreens();
