@@ -7,6 +7,7 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "download/downloadmanager.h"
+#include "report/reporter.h"
 #include "ui/dlgresourcemigration.h"
 #include "ui/dlgscreenchoose.h"
 #include "ui/dlgsetting.h"
@@ -27,6 +28,7 @@
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
+    , m_programDir(QCoreApplication::applicationDirPath())
 {
     m_statTimer.setInterval(StatisticsIntervalMs);
     m_exitTimer.setSingleShot(true);
@@ -139,9 +141,9 @@ void MainWindow::createTray()
     connect(m_tray.get(), &SystemTray::leftButtonClick, this, &MainWindow::onLeftButtonClickSysTray);
 }
 
-void MainWindow::report(int, const QMap<QString, QString> &)
+void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 {
-    // The behaviour reporter is plugged in here.
+    Reporter::instance()->reportBehavior(eventId, params);
 }
 
 void MainWindow::onShowResManagerDlg()
@@ -361,12 +363,12 @@ void MainWindow::onProgramVerUpdateSelReply(bool bUpdate)
     // Otherwise the resource list is requested once the service client exists.
 }
 
-QString MainWindow::updaterProgram()
+QString MainWindow::updaterProgram(const QString &programDir)
 {
 #ifdef Q_OS_WIN
-    return QStringLiteral("updateProgram/Update.exe");
+    return programDir + QStringLiteral("/updateProgram/Update.exe");
 #else
-    return QStringLiteral("updateProgram/Update");
+    return programDir + QStringLiteral("/updateProgram/Update");
 #endif
 }
 
@@ -375,12 +377,12 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
     const QJsonObject argument{{QStringLiteral("pkg_dir"), SettingConfig::instance()->updatePath(strPkgName)},
                                {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()}};
     const QString json = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
-    if (QProcess::startDetached(updaterProgram(), {json})) {
+    if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;
     }
     // The warning dialog is shown here once the message dialog exists.
-    qWarning().noquote() << "could not start the updater program" << updaterProgram();
+    qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
 }
 
 void MainWindow::onInstanceMessage(const QString &message)

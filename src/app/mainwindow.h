@@ -52,8 +52,11 @@ public:
     // Puts the selected wallpaper on the pages; the sound entry is offered
     // only for content that has sound.
     void switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced);
-    // The updater program, relative to the working directory.
-    static QString updaterProgram();
+    // The updater program in programDir. The program's own folder is used,
+    // never the working folder: started at log-on that is the home folder.
+    static QString updaterProgram(const QString &programDir);
+    // Where the updater is looked for; tests point it at a stand-in.
+    void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 
     // Test seam: sees each migration dialog after its paths are set and
     // before it starts. An empty function removes it.
@@ -108,4 +111,5 @@ private:
     QTimer m_exitTimer;
     // Cleared by the first wallpaper start; later starts change nothing.
     bool m_firstStart = true;
+    QString m_programDir;
 };

@@ -6,6 +6,7 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
+#include "report/reporter.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -108,11 +109,15 @@ int run(int argc, char **argv)
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
         QObject::connect(&app, &SingleApplication::messageReceived, mainWindow.get(), &MainWindow::onInstanceMessage);
 
-        // The launch report is sent here, once per start.
+        // Once per start of the program, before the event loop runs.
+        Reporter::instance()->reportBehavior(Reporter::Launch);
 
         exitCode = app.exec();
 
         mainWindow.reset();
+        // The exit record and anything else still on its way get a short
+        // while to arrive; what does not is logged as unsent.
+        Reporter::instance()->flush(Reporter::ExitFlushMs);
         SettingConfig::instance()->sync();
     }
     return exitCode;

@@ -19,6 +19,12 @@ struct ArchiveReadDeleter
 };
 using ArchiveReader = std::unique_ptr<archive, ArchiveReadDeleter>;
 
+struct DiskWriterDeleter
+{
+    void operator()(archive *writer) const { archive_write_free(writer); }
+};
+using DiskWriter = std::unique_ptr<archive, DiskWriterDeleter>;
+
 constexpr size_t kReadBlockSize = 64 * 1024;
 
 // The item's path as the archive stores it, with "\" turned into "/".
@@ -48,27 +54,17 @@ QString containedPath(const QString &path)
     return kept.join(QLatin1Char('/'));
 }
 
-// A relative link target that the system resolves inside the output
-// directory: leading ".." steps no more than the link's depth, and no ".."
-// after a name (a name may itself be a link, and ".." after it would climb
-// from wherever that one points).
-bool linkStaysInside(const QString &linkPath, const QString &target)
+// A relative link target whose ".." steps all come first: climbing after a
+// name would start from wherever that name points once it exists, which may
+// be a link made later in the same archive.
+bool climbsOnlyFirst(const QString &target)
 {
-    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) ||
-        (target.size() >= 2 && target.at(1) == QLatin1Char(':')))
-        return false;
-    const int depth = linkPath.count(QLatin1Char('/'));
-    int climbs = 0;
     bool named = false;
     for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (named || ++climbs > depth)
-                return false;
-        } else {
+        if (part == QLatin1String("..") && named)
+            return false;
+        if (part != QLatin1String(".") && part != QLatin1String(".."))
             named = true;
-        }
     }
     return true;
 }
@@ -78,19 +74,34 @@ bool isInside(const QString &path, const QString &root)
     return path == root || path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
 }
 
-// Whether a directory, existing or to be made, ends up inside the root: its
-// deepest existing ancestor is resolved through any links on the way (what
-// lies below it is created fresh and cannot be a link).
-bool staysInside(const QString &directory, const QString &canonicalRoot)
+// Where a symbolic link made in linkDirectory (a real folder below root,
+// existing or not) points, resolved step by step against what is on disk
+// now: a link already there is followed to its real target. Empty when any
+// step leaves root or a link on the way cannot be resolved.
+QString resolvedLinkTarget(const QString &linkDirectory, const QString &target, const QString &root)
 {
-    QString existing = directory;
-    while (!QFileInfo::exists(existing)) {
-        const QString parent = QFileInfo(existing).path();
-        if (parent == existing)
-            return false;
-        existing = parent;
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) ||
+        (target.size() >= 2 && target.at(1) == QLatin1Char(':')))
+        return {};
+    QString current = linkDirectory;
+    for (const QString &part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            current = QFileInfo(current).path();
+        } else {
+            current += QLatin1Char('/') + part;
+            const QFileInfo step(current);
+            if (step.isSymLink()) {
+                current = step.canonicalFilePath();
+                if (current.isEmpty())
+                    return {};
+            }
+        }
+        if (!isInside(current, root))
+            return {};
     }
-    return isInside(QFileInfo(existing).canonicalFilePath(), canonicalRoot);
+    return current;
 }
 
 // Maps the library's message for a failed item onto the result texts the
@@ -108,30 +119,6 @@ QString itemResultText(const char *libraryMessage)
         message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
         return QStringLiteral("Unexpected end of data");
     return QStringLiteral("Data Error");
-}
-
-QFile::Permissions permissionsFromMode(mode_t mode)
-{
-    QFile::Permissions permissions;
-    if (mode & 0400)
-        permissions |= QFile::ReadOwner | QFile::ReadUser;
-    if (mode & 0200)
-        permissions |= QFile::WriteOwner | QFile::WriteUser;
-    if (mode & 0100)
-        permissions |= QFile::ExeOwner | QFile::ExeUser;
-    if (mode & 0040)
-        permissions |= QFile::ReadGroup;
-    if (mode & 0020)
-        permissions |= QFile::WriteGroup;
-    if (mode & 0010)
-        permissions |= QFile::ExeGroup;
-    if (mode & 0004)
-        permissions |= QFile::ReadOther;
-    if (mode & 0002)
-        permissions |= QFile::WriteOther;
-    if (mode & 0001)
-        permissions |= QFile::ExeOther;
-    return permissions;
 }
 
 } // namespace
@@ -169,20 +156,33 @@ void UncompressManager::run()
 {
     m_errorReported = false;
     const QString archivePath = m_archivePath;
-    const QString outputDir = QDir::cleanPath(QDir(m_outputDir).absolutePath());
     if (archivePath.isEmpty() || m_outputDir.isEmpty())
         return;
 
-    if (!QDir().mkpath(outputDir)) {
-        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, outputDir);
+    const QString requestedDir = QDir::cleanPath(QDir(m_outputDir).absolutePath());
+    if (!QDir().mkpath(requestedDir)) {
+        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, requestedDir);
         return;
     }
+    // Items are written by their full path below the real output folder: the
+    // writer refuses to pass through any link on the way, so the folder
+    // itself must be named without one.
+    const QString outputDir = QFileInfo(requestedDir).canonicalFilePath();
 
     ArchiveReader reader(archive_read_new());
-    if (!reader) {
+    DiskWriter writer(archive_write_disk_new());
+    if (!reader || !writer) {
         reportError(ErrorDefine::SETUP_DLL_ERROR, tr("获取解压缩对象失败"));
         return;
     }
+    // Relative names with ".." and absolute names are refused before an
+    // item reaches the writer (it gets absolute names below outputDir, so
+    // its own absolute-name check cannot be used); the writer refuses every
+    // item that a link on disk would carry elsewhere and any ".." left over.
+    // An item already on disk under an item's own name (link or file) is
+    // replaced; a link on the way to it is never removed or followed.
+    archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
+                                                     ARCHIVE_EXTRACT_TIME);
 
     const QString suffix = QFileInfo(archivePath).suffix().toLower();
     int formatResult = ARCHIVE_FATAL;
@@ -214,7 +214,11 @@ void UncompressManager::run()
         return;
     }
 
-    if (!extractAll(reader.get(), archiveFile.size(), outputDir)) {
+    const bool opened = extractAll(reader.get(), writer.get(), archiveFile.size(), outputDir);
+    // Folder times and modes are set when the writer closes.
+    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+        qDebug() << "archive close failed:" << archive_error_string(writer.get());
+    if (!opened) {
         if (!m_errorReported)
             reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_FILE_ERROR,
                         tr("无法以archive形式打开%1文件").arg(archivePath));
@@ -227,7 +231,7 @@ void UncompressManager::run()
 // Returns false only when not even the first item header could be read (the
 // file is no archive of its format, or its headers are encrypted); every
 // later failure is reported here.
-bool UncompressManager::extractAll(archive *reader, qint64 archiveSize, const QString &outputDir)
+bool UncompressManager::extractAll(archive *reader, archive *writer, qint64 archiveSize, const QString &outputDir)
 {
     bool firstHeader = true;
     for (;;) {
@@ -244,7 +248,7 @@ bool UncompressManager::extractAll(archive *reader, qint64 archiveSize, const QS
         }
         firstHeader = false;
 
-        const ItemResult result = extractItem(reader, entry, outputDir);
+        const ItemResult result = extractItem(reader, writer, entry, outputDir);
         emit unzipProgress(qBound<qint64>(0, archive_filter_bytes(reader, -1), archiveSize), archiveSize);
         if (result == ItemResult::Abort) {
             reportError(ErrorDefine::SETUP_ZIP_UNZIP_ERROR, tr("解压过程中失败"));
@@ -254,7 +258,7 @@ bool UncompressManager::extractAll(archive *reader, qint64 archiveSize, const QS
     return true;
 }
 
-UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, archive_entry *entry,
+UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, archive *writer, archive_entry *entry,
                                                              const QString &outputDir)
 {
     const QString path = entryPath(entry);
@@ -278,66 +282,60 @@ UncompressManager::ItemResult UncompressManager::extractItem(archive *reader, ar
     }
 
     const mode_t type = archive_entry_filetype(entry);
-    const bool isDirectory = type == AE_IFDIR;
-    const QString directory = isDirectory ? fullPath : QFileInfo(fullPath).path();
-    // Checked through any links on the way before and after the folders are
-    // made, so no link can carry this item (or its folders) outside.
-    const QString canonicalRoot = QFileInfo(outputDir).canonicalFilePath();
-    if (!staysInside(directory, canonicalRoot) || !QDir().mkpath(directory) ||
-        !isInside(QFileInfo(directory).canonicalFilePath(), canonicalRoot)) {
-        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
-        return ItemResult::Abort;
-    }
-    if (isDirectory)
-        return ItemResult::Done;
-
     const char *hardlink = archive_entry_hardlink_utf8(entry);
-    const char *symlink = archive_entry_symlink_utf8(entry);
-    if (hardlink || type == AE_IFLNK) {
-        QString target = QString::fromUtf8(hardlink ? hardlink : symlink);
+    if (hardlink) {
+        // A hard link names another item of the archive.
+        QString target = QString::fromUtf8(hardlink);
         target.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        // A hard link names another item of the archive; a symbolic link is
-        // resolved from the link's own directory.
-        const QString within = hardlink ? containedPath(target) : QString();
-        if (hardlink ? within.isEmpty() : !linkStaysInside(relative, target)) {
+        const QString within = containedPath(target);
+        if (within.isEmpty()) {
             qWarning() << "refusing link that leaves the output directory:" << path << "->" << target;
             reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
             return ItemResult::Abort;
         }
-        if (!removeExisting(fullPath)) {
-            reportError(ErrorDefine::SETUP_ZIP_UNABLE_DELETE_ERROR, fullPath);
-            return ItemResult::Abort;
-        }
-        const bool made =
-            hardlink ? QFile::copy(outputDir + QLatin1Char('/') + within, fullPath) : QFile::link(target, fullPath);
-        if (!made) {
+        archive_entry_set_hardlink_utf8(entry, (outputDir + QLatin1Char('/') + within).toUtf8().constData());
+    } else if (type == AE_IFLNK) {
+        // A symbolic link is resolved from its own folder; it must land
+        // inside now, and keep doing so whatever later items make.
+        QString target = QString::fromUtf8(archive_entry_symlink_utf8(entry));
+        target.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!climbsOnlyFirst(target) || resolvedLinkTarget(QFileInfo(fullPath).path(), target, outputDir).isEmpty()) {
+            qWarning() << "refusing link that leaves the output directory:" << path << "->" << target;
             reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
             return ItemResult::Abort;
         }
-        return ItemResult::Done;
-    }
-    if (type != AE_IFREG) {
+        archive_entry_set_symlink_utf8(entry, target.toUtf8().constData());
+    } else if (type != AE_IFREG && type != AE_IFDIR) {
         qDebug() << "Skipping    " << path;
         return ItemResult::Done;
     }
 
-    if (!removeExisting(fullPath)) {
-        reportError(ErrorDefine::SETUP_ZIP_UNABLE_DELETE_ERROR, fullPath);
-        return ItemResult::Abort;
-    }
-    return writeFileData(reader, entry, fullPath);
-}
-
-UncompressManager::ItemResult UncompressManager::writeFileData(archive *reader, archive_entry *entry,
-                                                               const QString &fullPath)
-{
-    QFile output(fullPath);
-    // NewOnly: never follow a link that appeared at this name.
-    if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    archive_entry_set_pathname_utf8(entry, fullPath.toUtf8().constData());
+    if (archive_write_header(writer, entry) < ARCHIVE_WARN) {
+        qWarning() << "archive item not written:" << path << archive_error_string(writer);
         reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
         return ItemResult::Abort;
     }
+    if (type == AE_IFREG && !hardlink) {
+        const ItemResult result = writeFileData(reader, writer, fullPath);
+        if (result == ItemResult::Abort)
+            return result;
+        if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
+            reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
+            return ItemResult::Abort;
+        }
+        return result;
+    }
+    if (archive_write_finish_entry(writer) < ARCHIVE_WARN) {
+        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
+        return ItemResult::Abort;
+    }
+    return ItemResult::Done;
+}
 
+UncompressManager::ItemResult UncompressManager::writeFileData(archive *reader, archive *writer,
+                                                               const QString &fullPath)
+{
     // A checksum failure arrives as a warning with the item's last block;
     // the item is written out but reported as failed.
     QByteArray warning;
@@ -362,51 +360,17 @@ UncompressManager::ItemResult UncompressManager::writeFileData(archive *reader, 
             warning = archive_error_string(reader);
         if (size == 0)
             continue;
-        // Sparse items hand out blocks with gaps; seek over them.
-        if (output.pos() != offset && !output.seek(offset)) {
+        // Sparse items hand out blocks with gaps; the writer seeks over them.
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN) {
+            qDebug() << "archive item write failed:" << fullPath << archive_error_string(writer);
             reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
             return ItemResult::Abort;
         }
-        if (output.write(static_cast<const char *>(block), static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-            reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
-            return ItemResult::Abort;
-        }
     }
-    const qint64 declaredSize = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : -1;
-    if (declaredSize > output.size() && !output.resize(declaredSize)) {
-        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
-        return ItemResult::Abort;
-    }
-    if (!output.flush()) {
-        reportError(ErrorDefine::SETUP_ZIP_UNABLE_OPEN_OUTPUT_ERROR, fullPath);
-        return ItemResult::Abort;
-    }
-    if (archive_entry_mtime_is_set(entry))
-        output.setFileTime(QDateTime::fromSecsSinceEpoch(archive_entry_mtime(entry)),
-                           QFileDevice::FileModificationTime);
-    output.close();
     if (!warning.isEmpty()) {
         qDebug() << "archive item failed:" << fullPath << warning;
         reportError(ErrorDefine::SETUP_ZIP_ERROR, itemResultText(warning.constData()));
         return ItemResult::Failed;
     }
-    const mode_t mode = archive_entry_perm(entry) & 0777;
-    if (mode != 0)
-        QFile::setPermissions(fullPath, permissionsFromMode(mode));
     return ItemResult::Done;
-}
-
-// Clears the way for an item: an existing file (read-only ones included) or
-// link is deleted, an existing empty directory removed.
-bool UncompressManager::removeExisting(const QString &fullPath)
-{
-    const QFileInfo info(fullPath);
-    if (!info.exists() && !info.isSymLink())
-        return true;
-    if (info.isSymLink())
-        return QFile::remove(fullPath);
-    if (info.isDir())
-        return QDir().rmdir(fullPath);
-    QFile::setPermissions(fullPath, info.permissions() | QFile::WriteOwner | QFile::WriteUser);
-    return QFile::remove(fullPath);
 }

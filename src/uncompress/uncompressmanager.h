@@ -10,7 +10,8 @@ struct archive;
 // Unpacks one archive (7z, zip or rar, chosen by suffix) into a directory on
 // its own thread. Results come back as queued signals: the item being
 // written, progress, every failure, and success when nothing failed.
-// Entries whose path would land outside the output directory are refused.
+// Entries whose path would land outside the output directory, directly or
+// through a link on disk or one made by the archive, are refused.
 class UncompressManager final : public QThread
 {
     Q_OBJECT
@@ -40,10 +41,9 @@ private:
     enum class ItemResult { Done, Failed, Abort };
 
     void reportError(ErrorCode code, const QString &msg);
-    bool extractAll(archive *reader, qint64 archiveSize, const QString &outputDir);
-    ItemResult extractItem(archive *reader, struct archive_entry *entry, const QString &outputDir);
-    ItemResult writeFileData(archive *reader, struct archive_entry *entry, const QString &fullPath);
-    bool removeExisting(const QString &fullPath);
+    bool extractAll(archive *reader, archive *writer, qint64 archiveSize, const QString &outputDir);
+    ItemResult extractItem(archive *reader, archive *writer, struct archive_entry *entry, const QString &outputDir);
+    ItemResult writeFileData(archive *reader, archive *writer, const QString &fullPath);
 
     QString m_archivePath;
     QString m_outputDir;

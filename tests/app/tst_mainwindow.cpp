@@ -1,3 +1,4 @@
+#include "contentserver.h"
 #include "enginetest.h"
 #include "recordingwallpaper.h"
 #include "testenv.h"
@@ -5,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
+#include "report/reporter.h"
 #include "ui/language.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -29,6 +32,7 @@ class TestMainWindow final : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -46,6 +50,8 @@ private slots:
     void settingChanges();
     void updateCheckTimer();
     void migrationShowsTheWallpaperAgain();
+    void behaviourReports_data();
+    void behaviourReports();
     void exitEntryStartsTheDelayedExit();
     void playerCleanUp_data();
     void playerCleanUp();
@@ -78,14 +84,40 @@ private:
                QImage(path).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
+    // The behaviour records the log service accepted, oldest first.
+    static QList<QJsonObject> behaviourRecords(ContentServer &server)
+    {
+        QList<QJsonObject> records;
+        for (const QJsonValue &upload : server.uploads()) {
+            const QByteArray body = upload.toObject().value(QStringLiteral("body")).toString().toUtf8();
+            for (const QJsonValue &record : QJsonDocument::fromJson(body).array())
+                records.append(record.toObject());
+        }
+        return records;
+    }
+    static int actionOf(const QJsonObject &record)
+    {
+        return record.value("uploadContent").toObject().value("logInfo").toObject().value("actionId").toInt();
+    }
+
+    QTemporaryDir m_serverRoot;
+    std::unique_ptr<ContentServer> m_server;
     std::unique_ptr<TestEnv> m_env;
     std::unique_ptr<MainWindow> m_window;
     QList<PageEventRecord> m_log;
 };
 
+void TestMainWindow::initTestCase()
+{
+    m_server = std::make_unique<ContentServer>(m_serverRoot.path());
+    QVERIFY(m_server->isRunning());
+}
+
 void TestMainWindow::init()
 {
     m_env = std::make_unique<TestEnv>();
+    // Behaviour records go to the local log service, never to the maker's.
+    SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
     m_log.clear();
     m_window = std::make_unique<MainWindow>();
@@ -94,6 +126,8 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     m_window.reset();
+    Reporter::instance()->flush(30000);
+    m_server->clearUploads();
     m_env.reset();
 }
 
@@ -299,6 +333,60 @@ void TestMainWindow::migrationShowsTheWallpaperAgain()
     QVERIFY(manager->isAnyWallpaperVisible());
 }
 
+void TestMainWindow::behaviourReports_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<int>("actionId");
+    QTest::addColumn<QJsonObject>("body");
+    // The state after the toggle: "show" whether a wallpaper is visible now,
+    // "muted" the new sound-on flag itself.
+    QTest::newRow("show/hide from the tray") << "showhide" << 2001 << QJsonObject{{"show", "visible"}};
+    QTest::newRow("sound from the tray") << "changeAudio" << 2008 << QJsonObject{{"muted", "voiced"}};
+    QTest::newRow("settings opened") << "settings" << 2002 << QJsonObject();
+    QTest::newRow("resource manager opened") << "resources" << 2009 << QJsonObject();
+    QTest::newRow("settings applied") << "settingChange" << 2010 << QJsonObject();
+    QTest::newRow("migration requested") << "migration" << 2006 << QJsonObject();
+    QTest::newRow("wallpaper chosen") << "selection" << 2007 << QJsonObject();
+    QTest::newRow("statistics tick") << "statistics" << 1002 << QJsonObject();
+}
+
+// Each event of the main window reaches the log service as its record.
+void TestMainWindow::behaviourReports()
+{
+    QFETCH(QString, trigger);
+    QFETCH(int, actionId);
+    QFETCH(QJsonObject, body);
+    if (trigger == QLatin1String("showhide") || trigger == QLatin1String("changeAudio"))
+        entryByKey(trigger)->trigger();
+    else if (trigger == QLatin1String("settings"))
+        entry(3)->trigger();
+    else if (trigger == QLatin1String("resources"))
+        entry(0)->trigger();
+    else if (trigger == QLatin1String("settingChange"))
+        m_window->onSettingChange({0});
+    else if (trigger == QLatin1String("migration"))
+        m_window->onMigrationResource(m_env->path(QStringLiteral("elsewhere")));
+    else if (trigger == QLatin1String("selection"))
+        m_window->switchWallpaperContent(false, QStringLiteral("gray"), QString(), true);
+    else if (trigger == QLatin1String("statistics"))
+        m_window->onStatTimeOut();
+    QVERIFY(Reporter::instance()->flush(30000));
+    const WallpaperManager *manager = m_window->wallpaperManager();
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    if (body.value("show") == QLatin1String("visible"))
+        body.insert("show", flag(manager->isAnyWallpaperVisible()));
+    if (body.value("muted") == QLatin1String("voiced")) {
+        QVERIFY(!manager->isVoiced()); // on by default, so now off
+        body.insert("muted", flag(manager->isVoiced()));
+    }
+
+    const QList<QJsonObject> records = behaviourRecords(*m_server);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(actionOf(records.first()), actionId);
+    QCOMPARE(records.first().value("uploadContent").toObject().value("logInfo").toObject().value("cBody").toObject(),
+             body);
+}
+
 void TestMainWindow::exitEntryStartsTheDelayedExit()
 {
     QVERIFY(!m_window->isExitPending());
@@ -340,18 +428,30 @@ void TestMainWindow::playerCleanUp()
 
 void TestMainWindow::updaterLaunch()
 {
+    QCOMPARE(MainWindow::updaterProgram(QStringLiteral("/opt/haloscape")),
+             QStringLiteral("/opt/haloscape/updateProgram/Update"));
+
+    // The stand-in updater records its arguments; a decoy of the same name in
+    // the working folder must not be the one started.
+    QTemporaryDir programDir;
     QTemporaryDir workDir;
     const QString output = workDir.filePath(QStringLiteral("argument.txt"));
-    QVERIFY(QDir(workDir.path()).mkpath(QStringLiteral("updateProgram")));
-    const QString updater = workDir.filePath(MainWindow::updaterProgram());
-    QFile script(updater);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n").arg(output).toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    for (const QString &dir : {programDir.path(), workDir.path()}) {
+        QVERIFY(QDir(dir).mkpath(QStringLiteral("updateProgram")));
+        const bool decoy = dir == workDir.path();
+        QFile script(MainWindow::updaterProgram(dir));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write((decoy ? QStringLiteral("#!/bin/sh\nprintf 'decoy' > '%1'\n")
+                            : QStringLiteral("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '%1'\n"))
+                         .arg(output)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
 
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workDir.path());
+    m_window->setProgramDir(programDir.path());
     m_window->onUpdatePkgDownloadFinish(QStringLiteral("Haloscape 2.0.zip"));
     QDir::setCurrent(previous);
 
@@ -371,12 +471,10 @@ void TestMainWindow::updaterLaunch()
 
 void TestMainWindow::updaterMissingKeepsRunning()
 {
-    QTemporaryDir workDir;
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(workDir.path());
+    QTemporaryDir programDir;
+    m_window->setProgramDir(programDir.path());
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not start the updater")));
     m_window->onUpdatePkgDownloadFinish(QStringLiteral("p.zip"));
-    QDir::setCurrent(previous);
     QVERIFY(!m_window->isExitPending());
 }
 
@@ -386,6 +484,7 @@ void TestMainWindow::programExitsAfterTheDelay()
     QTemporaryDir runtimeDir;
     QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString configDir = m_env->configDir();
+    SettingConfig::instance()->sync();
 
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -4,6 +4,8 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -123,6 +125,8 @@ private slots:
 
     void requestLog();
     void echo();
+    void logUpload_data();
+    void logUpload();
     void pathFaultTimes();
     void pathFaultUntilCleared();
     void queryOverridesPathFault();
@@ -444,6 +448,61 @@ void TestContentd::echo()
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.body, QByteArray(R"({"a":1})"));
     QCOMPARE(reply.header("Content-Type"), QByteArray("application/json"));
+}
+
+void TestContentd::logUpload_data()
+{
+    QTest::addColumn<QByteArray>("contentMd5"); // "" = the body's own
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QByteArray>("date"); // as sent; the signature is always made over "2026-01-02 03:04:05"
+    QTest::addColumn<int>("status");
+    const QByteArray key = "zentra2019qx7w";
+    const QByteArray date = "2026-01-02 03:04:05";
+    QTest::newRow("signed with the default key") << QByteArray() << QByteArray("sha1") << key << date << 200;
+    QTest::newRow("other key") << QByteArray() << QByteArray("sha1") << QByteArray("zentra2019qx7x") << date << 401;
+    QTest::newRow("date changed after signing")
+        << QByteArray() << QByteArray("sha1") << key << QByteArray("2026-01-02 03:04:06") << 401;
+    QTest::newRow("unknown method") << QByteArray() << QByteArray("md5") << key << date << 401;
+    QTest::newRow("MD5 of another body") << QByteArray(32, 'a') << QByteArray("sha1") << key << date << 400;
+    QTest::newRow("MD5 in capitals") << QByteArray("upper") << QByteArray("sha1") << key << date << 400;
+}
+
+// The log service's endpoint checks what the log service checks and keeps
+// only what it accepted.
+void TestContentd::logUpload()
+{
+    QFETCH(QByteArray, contentMd5);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, key);
+    QFETCH(QByteArray, date);
+    QFETCH(int, status);
+    QVERIFY(m_server->clearUploads());
+
+    const QByteArray body = "[\n    {\n        \"msgId\": \"m1\"\n    }\n]\n";
+    const QByteArray md5 = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    if (contentMd5.isEmpty())
+        contentMd5 = md5;
+    else if (contentMd5 == "upper")
+        contentMd5 = md5.toUpper();
+    const QByteArray toSign =
+        "POST\n" + contentMd5 + "\napplication/json\n" + "2026-01-02 03:04:05" + "\n" + method + "\n" + key;
+    QNetworkRequest r = request(QStringLiteral("/haloscape/dataUpload"));
+    r.setRawHeader("cms-signature", method);
+    r.setRawHeader("Date", date);
+    r.setRawHeader("Content-MD5", contentMd5);
+    r.setRawHeader("Content-Type", "application/json");
+    r.setRawHeader("Authorization", QCryptographicHash::hash(toSign, QCryptographicHash::Sha1).toHex());
+    const Fetched reply = fetch(m_manager, r, "POST", body);
+    QCOMPARE(reply.status, status);
+
+    const QJsonArray uploads = m_server->uploads();
+    QCOMPARE(uploads.size(), status == 200 ? 1 : 0);
+    if (status == 200)
+        QCOMPARE(uploads.at(0).toObject().value(QStringLiteral("body")).toString().toUtf8(), body);
+    // The request log has every attempt, refused or not.
+    QCOMPARE(m_server->requests().last().toObject().value(QStringLiteral("path")).toString(),
+             QStringLiteral("/haloscape/dataUpload"));
 }
 
 void TestContentd::pathFaultTimes()

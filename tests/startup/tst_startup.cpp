@@ -1,9 +1,16 @@
 #include "app/singleapplication.h"
+#include "config/settingconfig.h"
+#include "contentserver.h"
 #include "testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -15,6 +22,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -39,14 +47,44 @@ private:
     QVariant storedSetting(const QString &key) const;
     // True once the running instance accepts connections on its socket.
     bool waitUntilListening(int timeoutMs = 60000);
+    // The action ids of the behaviour records the log service accepted.
+    QList<int> reportedActions();
 
+    QTemporaryDir m_serverRoot;
+    std::unique_ptr<ContentServer> m_server;
     std::unique_ptr<TestEnv> m_env;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
+void TestStartup::initTestCase()
+{
+    m_server = std::make_unique<ContentServer>(m_serverRoot.path());
+    QVERIFY(m_server->isRunning());
+}
+
 void TestStartup::init()
 {
     m_env = std::make_unique<TestEnv>();
+    SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
+    SettingConfig::instance()->sync();
+    m_server->clearUploads();
+}
+
+QList<int> TestStartup::reportedActions()
+{
+    QList<int> actions;
+    for (const QJsonValue &upload : m_server->uploads()) {
+        const QByteArray body = upload.toObject().value(QStringLiteral("body")).toString().toUtf8();
+        for (const QJsonValue &record : QJsonDocument::fromJson(body).array())
+            actions.append(record.toObject()
+                               .value(QStringLiteral("uploadContent"))
+                               .toObject()
+                               .value(QStringLiteral("logInfo"))
+                               .toObject()
+                               .value(QStringLiteral("actionId"))
+                               .toInt());
+    }
+    return actions;
 }
 
 void TestStartup::cleanup()
@@ -148,9 +186,10 @@ void TestStartup::secondInstanceExitsWithMinusOne()
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 255);
 
-    // The first one is left as it was.
+    // The first one is left as it was, and only it reported a launch.
     QTest::qWait(300);
     QCOMPARE(first->state(), QProcess::Running);
+    QTRY_COMPARE_WITH_TIMEOUT(reportedActions(), QList<int>{104}, 30000);
     m_processes.push_back(std::move(first));
 }
 
@@ -198,6 +237,9 @@ void TestStartup::terminationSignalsExitCleanly()
     QSettings written(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
     QVERIFY(written.value(QStringLiteral("SETTING/cache_dir")).toString().endsWith(QStringLiteral("haloscapecache")));
     QCOMPARE(written.value(QStringLiteral("SETTING/is_user_update")).toBool(), false);
+
+    // The launch, and the exit record sent on the way out, both arrived.
+    QCOMPARE(reportedActions(), (QList<int>{104, 1003}));
 
     // The instance is gone with it: a new start becomes the instance.
     auto next = startProgram();

@@ -10,13 +10,14 @@ constexpr int StartTimeoutMs = 15000;
 constexpr int ControlTimeoutMs = 10000;
 } // namespace
 
-ContentServer::ContentServer(const QString &rootDir)
+ContentServer::ContentServer(const QString &rootDir, const QStringList &extraArgs)
     : m_root(rootDir)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(binDir() + QStringLiteral("/haloscape-contentd"),
-                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), rootDir,
-                     QStringLiteral("--exit-with-parent")});
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), rootDir,
+                          QStringLiteral("--exit-with-parent")};
+    arguments += extraArgs;
+    m_process.start(binDir() + QStringLiteral("/haloscape-contentd"), arguments);
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         qWarning("ContentServer: cannot start haloscape-contentd: %s", qPrintable(m_process.errorString()));
         return;
@@ -72,6 +73,16 @@ QJsonArray ContentServer::requests()
 bool ContentServer::clearRequests()
 {
     return control("DELETE", "/_control/requests").status == 200;
+}
+
+QJsonArray ContentServer::uploads()
+{
+    return QJsonDocument::fromJson(control("GET", "/_control/uploads").body).array();
+}
+
+bool ContentServer::clearUploads()
+{
+    return control("DELETE", "/_control/uploads").status == 200;
 }
 
 // A blocking one-shot HTTP/1.0 exchange on a socket of its own.

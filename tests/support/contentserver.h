@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 // Runs the local content service (bin/haloscape-contentd) for a test and
 // talks to its control endpoints.
@@ -29,7 +30,12 @@
 //
 // Files are served with Content-Length, Accept-Ranges and single byte ranges
 // (206, or 416 with "Content-Range: bytes */size"); nothing outside the root
-// is served (403). POST /echo answers with the posted body. Control calls
+// is served (403). POST /echo answers with the posted body.
+// POST /haloscape/dataUpload is the log service: it answers 400 when
+// "Content-MD5" is not the body's MD5, 401 when "Authorization" is not the
+// signature made with the report signing key (the program's default unless
+// "--report-sign-key KEY" is among extraArgs), and keeps what it accepted
+// for uploads(). Control calls
 // block without running an event loop, so they never deliver a test's
 // pending replies behind its back.
 class ContentServer final
@@ -37,7 +43,7 @@ class ContentServer final
     Q_DISABLE_COPY_MOVE(ContentServer)
 public:
     // Starts the service on an ephemeral port of 127.0.0.1 and waits for it.
-    explicit ContentServer(const QString &rootDir);
+    explicit ContentServer(const QString &rootDir, const QStringList &extraArgs = {});
     // Stops it: SIGTERM, then SIGKILL if it does not leave.
     ~ContentServer();
 
@@ -56,6 +62,9 @@ public:
     // {name: value, as sent}, "bodySize" and "body" (or "bodyBase64").
     QJsonArray requests();
     bool clearRequests();
+    // The log uploads accepted so far, in the form of requests().
+    QJsonArray uploads();
+    bool clearUploads();
 
 private:
     struct Reply

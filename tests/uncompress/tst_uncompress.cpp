@@ -339,6 +339,19 @@ void UncompressTest::refusesItemsLeavingOutputDir_data()
     // "here" is the output folder itself; climbing from it leaves.
     QTest::newRow("climbing after a link")
         << QList<ArchiveItem>{{"here", ".", true}, {"link", "here/../outside", true}, {"link/evil.txt", evil}} << false;
+    // "a" is the output folder itself, so "a/a/..." lies in the output folder
+    // on disk, eight levels shallower than its name says; eight climbs from
+    // there reach the root of the file system.
+    const QByteArray toRoot = QByteArray("../").repeated(8);
+    QTest::newRow("deep link through a link to its own folder")
+        << QList<ArchiveItem>{{"a", ".", true}, {"a/a/a/a/a/a/a/a/evil.txt", toRoot + "etc/hostname", true}} << false;
+    QTest::newRow("link to the parent folder") << QList<ArchiveItem>{{"evil.txt", "..", true}} << false;
+    QTest::newRow("climbing after a name that a later link fills")
+        << QList<ArchiveItem>{{"x", "later/../../outside", true}, {"later", ".", true}, {"x/evil.txt", evil}} << false;
+    QTest::newRow("file through a link made earlier")
+        << QList<ArchiveItem>{{"sub/keep.txt", "keep"}, {"inner", "sub", true}, {"inner/evil.txt", evil}} << false;
+    QTest::newRow("link through a link already there")
+        << QList<ArchiveItem>{{"evil.txt", "linked/secret.txt", true}} << true;
     QTest::newRow("through a link already there") << QList<ArchiveItem>{{"linked/evil.txt", evil}} << true;
     QTest::newRow("new folder through a link already there")
         << QList<ArchiveItem>{{"linked/made/evil.txt", evil}} << true;
@@ -369,7 +382,7 @@ void UncompressTest::refusesItemsLeavingOutputDir()
     QCOMPARE(result.errors.last().first, int(ErrorDefine::SETUP_ZIP_UNZIP_ERROR));
     QCOMPARE(readFile(outputDir + QStringLiteral("/fine.txt")), QByteArray("fine"));
     QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), QStringList());
-    QDirIterator it(base.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(base.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         QVERIFY2(!it.next().endsWith(QLatin1String("evil.txt")), qPrintable(it.filePath()));
 }

@@ -3,12 +3,14 @@
 // byte ranges, switchable faults and a log of the requests it received.
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
+//                      [--report-sign-key KEY]
 //
 // The first line on stdout is the port it listens on.
 
 #include "api.h"
 #include "control.h"
 #include "files.h"
+#include "logupload.h"
 #include "service.h"
 
 #include <arpa/inet.h>
@@ -29,9 +31,13 @@ namespace {
 // Every idle keep-alive connection holds a worker, so leave plenty.
 constexpr size_t WorkerThreads = 64;
 
+// The program's default signing key for log uploads.
+constexpr const char *DefaultReportSignKey = "zentra2019qx7w";
+
 void usage()
 {
-    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n";
+    std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
+                 "                          [--report-sign-key KEY]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -50,6 +56,7 @@ int main(int argc, char **argv)
     std::string root;
     std::string bind = "127.0.0.1";
     bool exitWithParent = false;
+    std::string reportSignKey = DefaultReportSignKey;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -65,6 +72,8 @@ int main(int argc, char **argv)
             root = argv[++i];
         } else if (arg == "--bind" && hasValue) {
             bind = argv[++i];
+        } else if (arg == "--report-sign-key" && hasValue) {
+            reportSignKey = argv[++i];
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -109,6 +118,7 @@ int main(int argc, char **argv)
     server.set_keep_alive_timeout(5);
 
     registerControlRoutes(service);
+    registerLogUploadRoutes(service, reportSignKey);
     registerApiRoutes(service);
     registerFileRoutes(service);
     registerFallbackRoutes(service);

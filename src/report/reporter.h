@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <map>
+
+class HttpRequestApi;
+
+// Sends behaviour events and error logs to the log service, one signed JSON
+// document per record. Sending is fire-and-forget: the outcome of every
+// upload is written to the debug log against the record it belongs to.
+//
+//   Reporter::instance()->reportBehavior(Reporter::ShowHide, {{"show", "1"}});
+//   Reporter::instance()->reportLog(Reporter::Error, text, -1000, __FILE__, __LINE__);
+//
+// Callable from any thread; records are built and sent on the thread the
+// reporter lives on (the GUI thread). Records still on their way when the
+// application object goes are logged as unsent.
+class Reporter final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Reporter)
+public:
+    // Action ids of behaviour records.
+    enum Action : int {
+        Register = 101,
+        Login = 102,
+        Logout = 103,
+        Launch = 104,
+        Statistics = 1002,
+        Exit = 1003,
+        ShowHide = 2001,
+        SettingsOpened = 2002,
+        MigrationRequested = 2006,
+        WallpaperChosen = 2007,
+        SoundToggled = 2008,
+        ResourceManagerOpened = 2009,
+        SettingsApplied = 2010,
+    };
+    // Levels of error records.
+    enum Level : int {
+        Info = 0,
+        Debug = 1,
+        Warn = 2,
+        Error = 3,
+        Fatal = 4,
+    };
+
+    static constexpr int ApplicationId = 900002;
+    static constexpr const char *ApplicationName = "haloscape";
+    static constexpr int BehaviorEventId = 900001;
+    static constexpr int LogEventId = 100003;
+    static constexpr const char *BehaviorEventName = "UserBehavior";
+    static constexpr const char *LogEventName = "CrashLog";
+    static constexpr const char *SignatureMethod = "sha1";
+    // How long the exit path waits for records still on their way.
+    static constexpr int ExitFlushMs = 3000;
+
+    static Reporter *instance();
+
+    // Builds and sends a behaviour record; returns its msgId.
+    QString reportBehavior(int actionId, const QMap<QString, QString> &body = {});
+    // Builds and sends an error record; returns its msgId. A key of extra
+    // replaces the record's field of the same name.
+    QString reportLog(int level, const QString &message, int errorCode, const QString &file, int line,
+                      const QMap<QString, QString> &extra = {});
+
+    // Waits up to timeoutMs, running events, until every upload has its
+    // outcome. Uploads still open then are abandoned and logged as unsent.
+    // Returns true when nothing was left. Call it from the reporter's thread.
+    bool flush(int timeoutMs);
+    int pendingCount() const { return static_cast<int>(m_uploads.size()); }
+
+    // The records as they are sent (msgId given), for the uploads and tests.
+    QJsonObject buildBehaviorRecord(const QString &msgId, int actionId, const QMap<QString, QString> &body) const;
+    QJsonObject buildLogRecord(const QString &msgId, int level, const QString &message, int errorCode,
+                               const QString &file, int line, const QMap<QString, QString> &extra) const;
+    // "register", "login", "logout", "launch" for 101-104; "" otherwise.
+    static QString actionName(int actionId);
+    // "info", "debug", "warn", "error", "fatal" for 0-4; "" otherwise.
+    static QString levelName(int level);
+    // The Authorization value: lower-case hex SHA-1 of "POST", the body's MD5
+    // text, "application/json", the date, "sha1" and the key, joined by "\n".
+    static QByteArray signature(const QByteArray &contentMd5, const QByteArray &date, const QByteArray &key);
+    // A new record id: a random UUID as 32 hexadecimal digits.
+    static QString newMsgId();
+
+    // Test seam: a shorter time-out than the request helper's 10 s.
+    void setTimeoutForTests(int msec) { m_timeoutMs = msec; }
+
+signals:
+    // The outcome of one upload; httpStatus 0 when it never got an answer.
+    void reportFinished(const QString &msgId, bool success, int httpStatus);
+
+private:
+    Reporter();
+    ~Reporter() override;
+
+    struct Upload
+    {
+        QString description; // what the log lines name: the kind and its action or level
+        HttpRequestApi *api; // a child of the reporter, one per upload
+    };
+
+    // Runs fn on the reporter's thread: at once there, else queued.
+    template <typename Fn>
+    void onOwnThread(Fn fn);
+    void send(const QString &msgId, const QString &description, const QJsonObject &record);
+    void onUploadDone(const QString &msgId, const QByteArray &body, const QString &errorText, bool replied, int status);
+    // Drops every open upload, logging each as unsent.
+    void abandonAll(const char *why);
+    static QJsonObject header(const QString &msgId, int eventId, const char *eventName);
+
+    std::map<QString, Upload> m_uploads; // by msgId
+    int m_timeoutMs = 0;
+};

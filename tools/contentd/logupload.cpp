@@ -1,0 +1,80 @@
+#include "logupload.h"
+
+#include "json.h"
+#include "requestlog.h"
+#include "service.h"
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace {
+
+std::string hexDigest(const EVP_MD *md, const std::string &data)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr) != 1)
+        return std::string();
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 0x0f];
+    }
+    return out;
+}
+
+void refuse(httplib::Response &res, int status, const std::string &reason)
+{
+    res.status = status;
+    res.set_content("{\"code\":" + std::to_string(status) + ",\"msg\":" + json::quote(reason) + "}\n",
+                    "application/json");
+}
+
+} // namespace
+
+std::string logUploadSignature(const std::string &contentMd5, const std::string &contentType, const std::string &date,
+                               const std::string &method, const std::string &signKey)
+{
+    return hexDigest(EVP_sha1(),
+                     "POST\n" + contentMd5 + '\n' + contentType + '\n' + date + '\n' + method + '\n' + signKey);
+}
+
+void registerLogUploadRoutes(Service &service, const std::string &signKey)
+{
+    auto accepted = std::make_shared<RequestLog>();
+
+    service.post("/haloscape/dataUpload",
+                 [accepted, signKey](const httplib::Request &req, httplib::Response &res, const Faults &) {
+                     const std::string contentMd5 = req.get_header_value("Content-MD5");
+                     if (contentMd5 != hexDigest(EVP_md5(), req.body)) {
+                         refuse(res, 400, "Content-MD5 does not match the body");
+                         return;
+                     }
+                     const std::string method = req.get_header_value("cms-signature");
+                     if (method != "sha1") {
+                         refuse(res, 401, "unknown signature method");
+                         return;
+                     }
+                     const std::string expected = logUploadSignature(contentMd5, req.get_header_value("Content-Type"),
+                                                                     req.get_header_value("Date"), method, signKey);
+                     if (req.get_header_value("Authorization") != expected) {
+                         refuse(res, 401, "bad signature");
+                         return;
+                     }
+                     accepted->record(req);
+                     res.set_content("{\"code\":0,\"msg\":\"ok\"}\n", "application/json");
+                 });
+
+    // Control routes: neither logged nor subject to faults.
+    auto &server = service.server();
+    server.Get("/_control/uploads", [accepted](const httplib::Request &, httplib::Response &res) {
+        res.set_content(accepted->toJson(), "application/json");
+    });
+    server.Delete("/_control/uploads", [accepted](const httplib::Request &, httplib::Response &res) {
+        accepted->clear();
+        res.set_content("{\"ok\":true}\n", "application/json");
+    });
+}
