@@ -4,8 +4,8 @@
 
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
-#include "file/fileoperator.h"
 #include "config/settingconfig.h"
+#include "file/fileoperator.h"
 #include "ui/dlgresourcemigration.h"
 #include "ui/dlgsetting.h"
 #include "ui/dlgyesno.h"

@@ -36,6 +36,7 @@ private slots:
     void requestWithoutInstance_data();
     void requestWithoutInstance();
     void requestsReachTheRunningInstance();
+    void missingTrayIsLogged();
 
 private:
     std::unique_ptr<QProcess> startProgram(const QStringList &arguments = {});
@@ -324,6 +325,24 @@ void TestStartup::requestsReachTheRunningInstance()
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
     QCOMPARE(runRequest({QStringLiteral("--show")}), 1);
+}
+
+void TestStartup::missingTrayIsLogged()
+{
+    // The test's X server has no tray.
+    auto program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    program->setProcessEnvironment(environment);
+    program->start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    QVERIFY(program->waitForStarted());
+    QVERIFY(waitUntilListening());
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(program->readAllStandardError()), err.contains(QStringLiteral("no system tray"))),
+        30000);
+    QVERIFY(err.contains(QStringLiteral("--settings")));
+    m_processes.push_back(std::move(program));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -95,9 +95,9 @@ void SettingDialogsTest::cleanup()
 QString SettingDialogsTest::makeCache(const QString &root)
 {
     const QString cache = root + QStringLiteral("/haloscapecache");
-    for (const QString &file : {QStringLiteral("model.dd"), QStringLiteral("vesk/tide/calm.mp4"),
-                                QStringLiteral("vesk/tide/swell.mp4"), QStringLiteral("game/7.mp4"),
-                                QStringLiteral("player/dist/index.html")}) {
+    for (const QString &file :
+         {QStringLiteral("model.dd"), QStringLiteral("vesk/tide/calm.mp4"), QStringLiteral("vesk/tide/swell.mp4"),
+          QStringLiteral("game/7.mp4"), QStringLiteral("player/dist/index.html")}) {
         const QString path = cache + QLatin1Char('/') + file;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile out(path);
@@ -246,7 +246,8 @@ void SettingDialogsTest::folderSuffixRule()
     QSignalSpy spy(&dialog, &DlgSetting::resourceDirChange);
     QTest::mouseClick(dialog.button("btnChangeDir"), Qt::LeftButton);
     QCOMPARE(askedStart, SettingConfig::instance()->getCacheDir());
-    QCOMPARE(answers.texts, QStringList{QString::fromUtf8("更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。")});
+    QCOMPARE(answers.texts,
+             QStringList{QString::fromUtf8("更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。")});
     QCOMPARE(answers.okTexts, QStringList{QString::fromUtf8("确认更改")});
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), m_env->path(emitted));
@@ -313,8 +314,9 @@ void SettingDialogsTest::notEnoughSpaceAsksAgain()
     QDir().mkpath(first);
     QDir().mkpath(second);
     QStringList replies{first, second};
-    DlgSetting::setDirectoryProvider(
-        [&](QWidget *, const QString &, const QString &) { return replies.isEmpty() ? QString() : replies.takeFirst(); });
+    DlgSetting::setDirectoryProvider([&](QWidget *, const QString &, const QString &) {
+        return replies.isEmpty() ? QString() : replies.takeFirst();
+    });
     // Exactly the size of the cache is not enough; one byte more is.
     const quint64 needed = quint64(FileOperator::dirSize(SettingConfig::instance()->getCacheDir()));
     QVERIFY(needed > 0);
