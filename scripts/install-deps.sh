@@ -17,6 +17,8 @@ PACKAGES=(
   # libraries
   libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libdw-dev
+  # reads the crash dumps in the crash tests
+  lldb
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
   # Thai, which the CJK fonts do not cover (the language list names it in Thai script)
@@ -24,6 +26,8 @@ PACKAGES=(
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm
+  # the Windows parts: cross compiler, and Wine to run their tests
+  g++-mingw-w64-x86-64-posix wine64
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
 )

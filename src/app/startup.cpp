@@ -7,6 +7,7 @@
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
 #include "report/reporter.h"
+#include "tool/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -64,13 +65,13 @@ int runCommandLine(int argc, char **argv, const CommandLine &commandLine)
 
 int run(int argc, char **argv)
 {
-    // The crash handler is installed here, before anything else can fail.
+    // The identity is known before anything else so that the per-user
+    // folders resolve the same way before and after the application object;
+    // the crash handlers need them and go in right after.
+    setIdentity();
+    CrashCapture::install();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    // The identity is known before the application object so that the
-    // per-user folders resolve the same way before and after it.
-    setIdentity();
-
     const CommandLine commandLine(rawArguments(argc, argv));
     if (commandLine.helpRequested() || commandLine.versionRequested() || !commandLine.requests().isEmpty())
         return runCommandLine(argc, argv, commandLine);
@@ -118,6 +119,9 @@ int run(int argc, char **argv)
 
         // Once per start of the program, before the event loop runs.
         Reporter::instance()->reportBehavior(Reporter::Launch);
+
+        // Dumps an earlier run could not send go out now, once.
+        CrashCapture::sendLeftoverDumps();
 
         exitCode = app.exec();
 
