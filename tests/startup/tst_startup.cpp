@@ -315,6 +315,9 @@ void TestStartup::requestsReachTheRunningInstance()
     QCOMPARE(runRequest({QStringLiteral("--show")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), wallpapers, 20000);
 
+    // Delivered; the resource manager answers it.
+    QCOMPARE(runRequest({QStringLiteral("--resources")}), 0);
+
     // The settings dialog opens on the desktop.
     QCOMPARE(runRequest({QStringLiteral("--settings")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid, QString::fromUtf8("基本设置")).size(), 1, 20000);
