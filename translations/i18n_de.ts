@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Erneut</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>Die Aktualisierung der Hintergründe hat zu lange gedauert. Prüfen Sie das Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>Die Suche nach Programmupdates hat zu lange gedauert. Prüfen Sie das Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Hintergrund wählen</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Es werden noch Hintergründe geladen, daher kann der Ordner nicht verschoben werden. Pausieren Sie zuerst die Downloads.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Warnung</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>Das Archiv braucht ein Passwort</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Sie haben bereits die neueste Version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>Eine neue Version ist verfügbar. Bitte aktualisieren Sie.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>Eine neue Version ist verfügbar. Jetzt aktualisieren?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Erneut</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Verwenden</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Hinweis</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>La actualización de los fondos agotó el tiempo. Compruebe la red e inténtelo de nuevo.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>La solicitud de actualización del programa agotó el tiempo. Compruebe la red e inténtelo de nuevo.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Elegir fondo</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Se están descargando fondos y no se puede mover la carpeta. Pause primero las descargas.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Advertencia</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>El archivo requiere contraseña</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Ya tiene la última versión.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>Hay una versión nueva. Actualice, por favor.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Actualizar</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>Hay una versión nueva. ¿Actualizar ahora?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Usar</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Sonido</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
     </message>
 </context>
 </TS>

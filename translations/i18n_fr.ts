@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>La mise à jour des fonds d&apos;écran a expiré. Vérifiez votre réseau et réessayez.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>La recherche de mise à jour du programme a expiré. Vérifiez votre réseau et réessayez.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Choisir un fond</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Des fonds sont en cours de téléchargement : le dossier ne peut pas être déplacé. Mettez d&apos;abord les téléchargements en pause.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Avertissement</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>L&apos;archive demande un mot de passe</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Vous avez déjà la dernière version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>Une nouvelle version est disponible. Veuillez mettre à jour.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Mettre à jour</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>Une nouvelle version est disponible. Mettre à jour maintenant ?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Réessayer</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Utiliser</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Son</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Information</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ko_KR" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>배경화면 업데이트 요청 시간이 초과되었습니다. 네트워크를 확인한 후 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>프로그램 업데이트 요청 시간이 초과되었습니다. 네트워크를 확인한 후 다시 시도하세요.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>취소</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>배경화면 선택</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>배경화면을 다운로드하는 중이라 이동할 수 없습니다. 먼저 다운로드를 일시 중지하세요.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>경고</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>압축 파일에 암호가 필요합니다</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>이미 최신 버전입니다.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>새 버전이 있습니다. 업데이트하세요.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>업데이트</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>새 버전이 있습니다. 지금 업데이트할까요?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>다시 시도</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>사용하기</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>소리</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
     </message>
 </context>
 </TS>

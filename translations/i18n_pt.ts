@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pt_PT" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Repetir</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>A atualização dos fundos expirou. Verifique a rede e tente novamente.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>O pedido de atualização do programa expirou. Verifique a rede e tente novamente.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>Cancelar</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Escolher fundo</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Há fundos a transferir e a pasta não pode ser movida. Pause primeiro as transferências.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Aviso</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>O arquivo requer palavra-passe</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>Já tem a versão mais recente.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>Há uma nova versão disponível. Atualize, por favor.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Atualizar</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>Há uma nova versão disponível. Atualizar agora?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Repetir</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Usar</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Som</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Aviso</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>Время запроса обновления обоев истекло. Проверьте сеть и повторите попытку.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>Время запроса обновления программы истекло. Проверьте сеть и повторите попытку.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Выбрать обои</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Идёт загрузка обоев, перенос невозможен. Сначала приостановите загрузки.</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Предупреждение</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>Архиву нужен пароль</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>У вас уже последняя версия.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>Доступна новая версия. Обновите программу.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Обновить</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>Доступна новая версия. Обновить сейчас?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Повторить</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Применить</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Звук</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Уведомление</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="th_TH" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>ลองใหม่</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>การอัปเดตวอลเปเปอร์หมดเวลา โปรดตรวจสอบเครือข่ายแล้วลองใหม่</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>การตรวจหาอัปเดตโปรแกรมหมดเวลา โปรดตรวจสอบเครือข่ายแล้วลองใหม่</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -47,6 +66,13 @@
     <message>
         <source>取消</source>
         <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>เลือกวอลเปเปอร์</translation>
     </message>
 </context>
 <context>
@@ -294,6 +320,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>กำลังดาวน์โหลดวอลเปเปอร์ จึงย้ายไม่ได้ โปรดหยุดการดาวน์โหลดชั่วคราวก่อน</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>คำเตือน</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -331,6 +361,48 @@
     <message>
         <source>解压密码未定义</source>
         <translation>ไฟล์บีบอัดต้องใช้รหัสผ่าน</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>คุณใช้เวอร์ชันล่าสุดแล้ว</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>มีเวอร์ชันใหม่ โปรดอัปเดต</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>อัปเดต</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>มีเวอร์ชันใหม่ อัปเดตเลยไหม</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>ลองใหม่</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>ใช้เลย</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>มีเสียง</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
     </message>
 </context>
 </TS>

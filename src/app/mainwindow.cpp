@@ -11,9 +11,13 @@
 #include "ui/dlgresourcemigration.h"
 #include "ui/dlgscreenchoose.h"
 #include "ui/dlgsetting.h"
+#include "ui/dlgresoucemanager.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
+#include "update/applicationinfo.h"
 #include "update/datacenter.h"
+#include "update/updateprogram.h"
+#include "update/updateresources.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -49,17 +53,37 @@ MainWindow::MainWindow(QWidget *parent)
     applyStoredLanguage();
     applySettingsDefaults();
 
+    m_updateResources = new UpdateResources(this);
+    m_updateProgram = new UpdateProgram(this);
+
+    // The resource manager follows the data center's catalogue, so it exists
+    // before the catalogue loads.
+    m_resManager = std::make_unique<DlgResouceManager>();
+    connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
+
     // The local catalogue, before any service request: it decides whether
     // the next resource reply is compared or adopted, and it tells the media
     // scheme where the wallpaper files are.
     DataCenter::instance()->loadLocalData();
 
+    connect(m_updateProgram, &UpdateProgram::quitApp, this, &MainWindow::onExit);
+    connect(m_updateProgram, &UpdateProgram::programVerUpdateSelReply, this, &MainWindow::onProgramVerUpdateSelReply);
+    connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
+
     createTray();
     createSettingDialog();
+    openResourceManagerWithoutTray();
 
-    // The first update check is started by the service client; the timer runs
-    // from the first resource reply on.
+    // The first update check starts here; the timer runs from the first
+    // resource reply on.
+    m_applicationInfo = new ApplicationInfo(this);
     connect(&m_updateTimer, &QTimer::timeout, this, &MainWindow::onTimeOut);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoReply, this, &MainWindow::onResourceRequestReply);
+    m_applicationInfo->requestProgramVerInfo();
+
+    // The wallpaper starts once the resource check got far enough, or failed.
+    connect(m_updateResources, &UpdateResources::canInitWallpaper, this, &MainWindow::onStartWallpaper);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoQueryErr, this, &MainWindow::onStartWallpaper);
 
     m_wallpaperManager = new WallpaperManager(this);
 
@@ -67,16 +91,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(&m_statTimer, &QTimer::timeout, this, &MainWindow::onStatTimeOut);
     m_statTimer.start(StatisticsIntervalMs);
-
-    // Until the service client signals that the wallpaper may start, start it
-    // here, as a failed resource request would.
-    onStartWallpaper();
 }
 
 MainWindow::~MainWindow()
 {
     ui.reset();
     m_settingDlg.reset();
+    m_resManager.reset();
     m_tray.reset();
 }
 
@@ -100,6 +121,37 @@ void MainWindow::createSettingDialog()
     connect(m_settingDlg.get(), &DlgSetting::settingChange, this, &MainWindow::onSettingChange);
     connect(m_settingDlg.get(), &DlgSetting::resourceDirChange, this, &MainWindow::onMigrationResource);
     connect(m_settingDlg.get(), &DlgSetting::checkUpdate, this, &MainWindow::onCheckUpdate);
+}
+
+namespace {
+MainWindow::TrayProbe &trayProbe()
+{
+    static MainWindow::TrayProbe probe;
+    return probe;
+}
+} // namespace
+
+void MainWindow::setTrayProbe(TrayProbe probe)
+{
+    trayProbe() = std::move(probe);
+}
+
+bool MainWindow::isTrayAvailable()
+{
+    return trayProbe() ? trayProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::openResourceManagerWithoutTray()
+{
+    if (isTrayAvailable())
+        return;
+    qWarning().noquote() << "no system tray available: the tray menu cannot be shown; the command line takes its "
+                            "requests (haloscape --resources, --settings, --mute, --unmute, --hide, --show, --quit)";
+    SettingConfig *config = SettingConfig::instance();
+    const bool chosen =
+        !config->getStringValue(Settings::CurSelResId.group, Settings::CurSelResId.name, QString()).isEmpty();
+    if (!chosen && m_resManager)
+        m_resManager->showNormal();
 }
 
 void MainWindow::cleanUpPlayer()
@@ -148,7 +200,12 @@ void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 
 void MainWindow::onShowResManagerDlg()
 {
-    // Opens the resource manager once it exists.
+    if (m_resManager && m_resManager->isWindow()) {
+        m_resManager->showNormal();
+        // Brought to the front when it was open behind other windows.
+        m_resManager->raise();
+        m_resManager->activateWindow();
+    }
     report(2009);
 }
 
@@ -241,7 +298,13 @@ void MainWindow::onBeforeSysMenuPoped()
 
 void MainWindow::onLeftButtonClickSysTray()
 {
-    // Shows the resource manager once it exists.
+    if (m_resManager)
+        m_resManager->showNormal();
+}
+
+void MainWindow::onSelVideoChanged(ResItemParam param)
+{
+    switchWallpaperContent(param.bGameVideo, param.strId, param.strFileName, param.bVoiced);
 }
 
 void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)
@@ -256,7 +319,7 @@ void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, c
 
 bool MainWindow::downloadsRunning() const
 {
-    return false;
+    return m_resManager && m_resManager->isDownloading();
 }
 
 void MainWindow::onMigrationResource(const QString &strNewPath)
@@ -271,6 +334,8 @@ void MainWindow::onMigrationResource(const QString &strNewPath)
     // Nothing of the cache may be written or shown while it moves.
     if (m_settingDlg)
         m_settingDlg->hide();
+    if (m_resManager)
+        m_resManager->hide();
     DownloadManager::instance()->stopAll();
     DownloadManager::instance()->removeAll();
     if (m_wallpaperManager)
@@ -328,10 +393,13 @@ void MainWindow::applyScreenMode()
     m_wallpaperManager->setScreenMode(singleScreen, screenIndex);
 }
 
-void MainWindow::requestUpdateCheck(bool)
+void MainWindow::requestUpdateCheck(bool userStarted)
 {
-    // Stops the timer, stores who asked and requests the latest release once
-    // the service client exists.
+    if (!m_applicationInfo)
+        return;
+    m_updateTimer.stop();
+    SettingConfig::instance()->setValue(Settings::IsUserUpdate, userStarted);
+    m_applicationInfo->requestProgramVerInfo();
 }
 
 void MainWindow::onCheckUpdate()
@@ -359,8 +427,10 @@ void MainWindow::onProgramVerUpdateSelReply(bool bUpdate)
     if (bUpdate) {
         // An update will be installed: no more checks in this run.
         m_updateTimer.stop();
+        return;
     }
-    // Otherwise the resource list is requested once the service client exists.
+    if (m_applicationInfo)
+        m_applicationInfo->requestResourceInfo();
 }
 
 QString MainWindow::updaterProgram(const QString &programDir)
@@ -381,8 +451,9 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
         onExit();
         return;
     }
-    // The warning dialog is shown here once the message dialog exists.
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
+    DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
+                          false, DlgYesNo::IconInfo);
 }
 
 void MainWindow::onInstanceMessage(const QString &message)

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include "ui/resitemparam.h"
+
 #include <functional>
 #include <memory>
 
@@ -13,7 +15,11 @@ class MainWindow;
 }
 class DlgResourceMigration;
 class DlgSetting;
+class ApplicationInfo;
+class DlgResouceManager;
 class SystemTray;
+class UpdateProgram;
+class UpdateResources;
 class WallpaperManager;
 
 // The hidden window that owns and wires every other part of the program:
@@ -44,7 +50,11 @@ public:
 
     SystemTray *systemTray() const { return m_tray.get(); }
     DlgSetting *settingDialog() const { return m_settingDlg.get(); }
+    DlgResouceManager *resourceManager() const { return m_resManager.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
+    ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
+    UpdateResources *updateResources() const { return m_updateResources; }
+    UpdateProgram *updateProgram() const { return m_updateProgram; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
     bool isExitPending() const { return m_exitTimer.isActive(); }
@@ -63,6 +73,12 @@ public:
     using MigrationObserver = std::function<void(DlgResourceMigration &dialog)>;
     static void setMigrationObserver(MigrationObserver observer);
 
+    // Test seam: decides whether the desktop offers a system tray, in place
+    // of asking the window system. An empty function asks it again.
+    using TrayProbe = std::function<bool()>;
+    static void setTrayProbe(TrayProbe probe);
+    static bool isTrayAvailable();
+
 public slots:
     void onShowResManagerDlg();
     void onShowHide();
@@ -74,6 +90,7 @@ public slots:
     void onSettingChange(const QVector<int> &changedList);
     void onBeforeSysMenuPoped();
     void onLeftButtonClickSysTray();
+    void onSelVideoChanged(ResItemParam param);
     void onMigrationResource(const QString &strNewPath);
     void onStartWallpaper();
     void onCheckUpdate();
@@ -97,6 +114,9 @@ private:
     void createSettingDialog();
     // Whether a wallpaper download is running; a migration waits for none.
     bool downloadsRunning() const;
+    // Without a tray the resource manager is the way in: it opens by itself
+    // while no wallpaper has been chosen yet.
+    void openResourceManagerWithoutTray();
     void applyScreenMode();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
@@ -105,7 +125,11 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
     std::unique_ptr<DlgSetting> m_settingDlg;
+    std::unique_ptr<DlgResouceManager> m_resManager;
     WallpaperManager *m_wallpaperManager = nullptr;
+    ApplicationInfo *m_applicationInfo = nullptr;
+    UpdateResources *m_updateResources = nullptr;
+    UpdateProgram *m_updateProgram = nullptr;
     QTimer m_updateTimer;
     QTimer m_statTimer;
     QTimer m_exitTimer;

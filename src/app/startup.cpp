@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QSystemTrayIcon>
 
 #include <cstdio>
 
@@ -103,12 +102,6 @@ int run(int argc, char **argv)
         });
 
         mainWindow = std::make_unique<MainWindow>();
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            // Without a tray its menu is missing; the command line reaches
-            // the same requests.
-            qWarning("no system tray on this desktop: use \"haloscape --resources\", \"--settings\", \"--mute\", "
-                     "\"--unmute\", \"--hide\", \"--show\" or \"--quit\" instead of the tray menu");
-        }
         // Show once so the window has its native handle, then keep it hidden.
         mainWindow->resize(0, 0);
         mainWindow->show();

@@ -129,7 +129,7 @@ void DlgResourceMigration::onBtnCancelClicked()
     DlgYesNo question(this);
     question.setTitleAndText(tr("提示"), tr("是否取消更改目录"));
     question.setCancelHidden(false);
-    if (question.ask() == QDialog::Accepted) {
+    if (question.exec() == QDialog::Accepted) {
         close();
         return;
     }

@@ -231,7 +231,7 @@ bool DlgSetting::chooseDirectory(QString &path)
         }
         if (needed < free)
             return true;
-        if (spaceDialog.ask() != QDialog::Accepted)
+        if (spaceDialog.exec() != QDialog::Accepted)
             return false;
     }
 }
@@ -248,7 +248,7 @@ void DlgSetting::onBtnChangeDir()
     confirm.setTitleAndText(tr("提示"), tr("更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。"));
     confirm.setOkText(tr("确认更改"));
     confirm.setCancelHidden(false);
-    if (confirm.ask() != QDialog::Accepted)
+    if (confirm.exec() != QDialog::Accepted)
         return;
 
     emit resourceDirChange(SettingConfig::normalizedCacheRoot(path));

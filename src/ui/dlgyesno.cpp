@@ -118,14 +118,14 @@ int DlgYesNo::showMessage(const QString &title, const QString &text, bool showCa
         dialog.move(placement.x() + (placement.width() - FormWidth) / 2,
                     placement.y() + (placement.height() - dialog.height()) / 2);
     }
-    return dialog.ask();
+    return dialog.exec();
 }
 
-int DlgYesNo::ask()
+int DlgYesNo::exec()
 {
     if (answerProvider())
         return answerProvider()(*this);
-    return exec();
+    return DlgFramelessWindow::exec();
 }
 
 void DlgYesNo::setAnswerProvider(AnswerProvider provider)
