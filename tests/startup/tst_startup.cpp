@@ -308,6 +308,11 @@ void TestStartup::requestsReachTheRunningInstance()
     {
         QSettings settings(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
         settings.setValue(QStringLiteral("SETTING/cur_language"), QStringLiteral("zh-cn"));
+        // A wallpaper is chosen, so the resource manager does not open by
+        // itself; no service answers, so the wallpaper starts at once.
+        settings.setValue(QStringLiteral("SETTING/cur_sel_res_id"), QStringLiteral("gray"));
+        for (const char *key : {"SERVICE/release_url", "SERVICE/resource_url", "SERVICE/log_url"})
+            settings.setValue(QString::fromLatin1(key), QStringLiteral("http://127.0.0.1:1/none"));
     }
     auto program = startProgram();
     QVERIFY(program->waitForStarted());

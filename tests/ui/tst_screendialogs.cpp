@@ -7,6 +7,7 @@
 #include "ui/dlgscreenchoose.h"
 #include "ui/dlgsetting.h"
 #include "ui/language.h"
+#include "update/datacenter.h"
 #include "wallpaper/wallpaper.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -87,6 +88,11 @@ void TestScreenDialogs::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("haloscapecache")));
+    // No service answers (nothing listens on port 1): the wallpaper starts
+    // once the resource request has given up.
+    for (const auto *key : {&Settings::ReleaseUrl, &Settings::ResourceUrl, &Settings::LogUrl})
+        SettingConfig::instance()->setValue(*key, QStringLiteral("http://127.0.0.1:1/none"));
+    DataCenter::resetForTests();
 }
 
 void TestScreenDialogs::cleanup()
@@ -219,6 +225,7 @@ void TestScreenDialogs::firstStartAsksOnceBeforeTheWallpaper()
         &shownBefore);
     {
         MainWindow window;
+        QTRY_VERIFY_WITH_TIMEOUT(window.wallpaperManager()->isAnyWallpaperVisible(), 30000);
         QCOMPARE(asked, 1);
         QCOMPARE(shownBefore, 0);
         QCOMPARE(window.wallpaperManager()->wallpapers().keys(), windows);
@@ -226,7 +233,9 @@ void TestScreenDialogs::firstStartAsksOnceBeforeTheWallpaper()
             QVERIFY(window.wallpaperManager()->wallpapers().value(key)->isWallpaperVisible());
     }
     // Asked once: the next start uses the stored choice.
+    DataCenter::resetForTests();
     MainWindow again;
+    QTRY_VERIFY_WITH_TIMEOUT(again.wallpaperManager()->isAnyWallpaperVisible(), 30000);
     QCOMPARE(again.wallpaperManager()->wallpapers().keys(), windows);
     QCOMPARE(asked, 1);
 }
