@@ -145,8 +145,7 @@ void MainWindow::openResourceManagerWithoutTray()
 {
     if (isTrayAvailable())
         return;
-    qWarning().noquote() << "no system tray available: the tray menu cannot be shown; the command line takes its "
-                            "requests (haloscape --resources, --settings, --mute, --unmute, --hide, --show, --quit)";
+    qWarning().noquote() << "no system tray available: the tray menu cannot be shown";
     SettingConfig *config = SettingConfig::instance();
     const bool chosen =
         !config->getStringValue(Settings::CurSelResId.group, Settings::CurSelResId.name, QString()).isEmpty();

@@ -366,7 +366,6 @@ void TestStartup::missingTrayIsLogged()
     QTRY_VERIFY_WITH_TIMEOUT(
         (err += QString::fromUtf8(program->readAllStandardError()), err.contains(QStringLiteral("no system tray"))),
         30000);
-    QVERIFY(err.contains(QStringLiteral("--settings")));
     m_processes.push_back(std::move(program));
 }
 
