@@ -216,6 +216,13 @@ void ResManagerTest::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setCacheDir(cache());
+    // Main windows made here ask the service at start: keep that on contentd,
+    // which has no replies and so lets the wallpaper start from the cache.
+    SettingConfig::instance()->setValue(Settings::ReleaseUrl,
+                                        m_server->url(QStringLiteral("/mock/956/api/getLatestRelease")));
+    SettingConfig::instance()->setValue(Settings::ResourceUrl,
+                                        m_server->url(QStringLiteral("/cls/backyard/api/getResource")));
+    SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
     Language::instance()->setLanguage(QStringLiteral("zh-cn"));
 }
 
@@ -708,7 +715,8 @@ void ResManagerTest::applyGameVideoSwitchesThePage()
     MainWindow::setTrayProbe([] { return true; });
     MainWindow window;
     WallpaperManager *manager = window.wallpaperManager();
-    QCOMPARE(manager->wallpapers().size(), 1);
+    // The wallpaper starts once the service request has finally failed.
+    QTRY_COMPARE_WITH_TIMEOUT(manager->wallpapers().size(), 1, 60000);
     auto *wallpaper = qobject_cast<WebWallPaper *>(manager->wallpapers().first());
     QVERIFY(wallpaper);
     QTRY_VERIFY_WITH_TIMEOUT(WebFixture::eventTypes(wallpaper).contains("SCREEN_NUM_CHANGE"), 60000);
