@@ -23,6 +23,8 @@ PACKAGES=(
   lldb
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
+  # Thai, which the CJK fonts do not cover (the language list names it in Thai script)
+  fonts-thai-tlwg
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm

@@ -17,6 +17,15 @@ LUPDATE="${LUPDATE:-$(command -v lupdate || echo /usr/lib/qt5/bin/lupdate)}"
 declare -A LANGUAGES=(
   [translations/i18n_en.ts]=en_US
   [translations/i18n_zh_cn.ts]=zh_CN
+  [translations/i18n_zh_tw.ts]=zh_TW
+  [translations/i18n_fr.ts]=fr_FR
+  [translations/i18n_de.ts]=de_DE
+  [translations/i18n_es.ts]=es_ES
+  [translations/i18n_pt.ts]=pt_PT
+  [translations/i18n_ru.ts]=ru_RU
+  [translations/i18n_ja.ts]=ja_JP
+  [translations/i18n_ko.ts]=ko_KR
+  [translations/i18n_th.ts]=th_TH
 )
 
 for ts in "${!LANGUAGES[@]}"; do
@@ -26,11 +35,15 @@ for ts in "${!LANGUAGES[@]}"; do
     -target-language "${LANGUAGES[$ts]}" src -ts "$ts"
 done
 
-# List what still needs an English translation.
-missing=$(grep -c 'type="unfinished"' translations/i18n_en.ts || true)
-if [ "$missing" -gt 0 ]; then
-  echo "translations/i18n_en.ts: $missing text(s) still need an English translation:"
-  awk '/<name>/ { gsub(/.*<name>|<\/name>.*/, ""); context = $0 }
-       /<source>/ { gsub(/.*<source>|<\/source>.*/, ""); source = $0 }
-       /type="unfinished"/ { print "  " context ": " source }' translations/i18n_en.ts
-fi
+# List what still needs a translation. Every language but the source
+# language itself must be complete (ui_tests checks it).
+for ts in "${!LANGUAGES[@]}"; do
+  [ "$ts" = translations/i18n_zh_cn.ts ] && continue
+  missing=$(grep -c 'type="unfinished"' "$ts" || true)
+  if [ "$missing" -gt 0 ]; then
+    echo "$ts: $missing text(s) still need a translation:"
+    awk '/<name>/ { gsub(/.*<name>|<\/name>.*/, ""); context = $0 }
+         /<source>/ { gsub(/.*<source>|<\/source>.*/, ""); source = $0 }
+         /type="unfinished"/ { print "  " context ": " source }' "$ts"
+  fi
+done

@@ -76,6 +76,159 @@
     </message>
 </context>
 <context>
+    <name>DlgResourceMigration</name>
+    <message>
+        <source>资源迁移</source>
+        <translation>Moving wallpapers</translation>
+    </message>
+    <message>
+        <source>Miren正在搬家中，当前进度：</source>
+        <translation>Miren is moving your files. Progress:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>删除源目录文件，当前进度为</source>
+        <translation>Deleting the old files. Progress:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>是否取消更改目录</source>
+        <translation>Stop moving to the new folder?</translation>
+    </message>
+</context>
+<context>
+    <name>DlgScreenChoose</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Choose screens</translation>
+    </message>
+    <message>
+        <source>你的屏幕好多，请选择一种显示方式吧</source>
+        <translation>You have several screens. How should the wallpaper show?</translation>
+    </message>
+    <message>
+        <source>仅在一个屏幕显示</source>
+        <translation>On one screen only</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>Copy to every screen</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>Screen %1</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSetting</name>
+    <message>
+        <source>基本设置</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>视频存储</source>
+        <translation>Storage</translation>
+    </message>
+    <message>
+        <source>更改路径</source>
+        <translation>Change folder</translation>
+    </message>
+    <message>
+        <source>屏幕设置</source>
+        <translation>Screens</translation>
+    </message>
+    <message>
+        <source>仅一个屏幕上显示</source>
+        <translation>One screen only</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>Copy to every screen</translation>
+    </message>
+    <message>
+        <source>多屏合播放一个视频</source>
+        <translation>Every screen plays the same video</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>开机启动</source>
+        <translation>Start-up</translation>
+    </message>
+    <message>
+        <source>开机自动启动</source>
+        <translation>Start with the system</translation>
+    </message>
+    <message>
+        <source>反馈&amp;建议</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>提交反馈</source>
+        <translation>Send feedback</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>Screen %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
+        <translation>Not enough disk space. Free some space or choose another folder.</translation>
+    </message>
+    <message>
+        <source>更改目录</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>选择缓存路径</source>
+        <translation>Choose the cache folder</translation>
+    </message>
+    <message>
+        <source>路径无效，要不要换一个呢</source>
+        <translation>This folder can&apos;t be used. Choose another one?</translation>
+    </message>
+    <message>
+        <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
+        <translation>The files will be moved to the new folder. The program can&apos;t be used while they move.</translation>
+    </message>
+    <message>
+        <source>确认更改</source>
+        <translation>Change</translation>
+    </message>
+</context>
+<context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
@@ -170,6 +323,14 @@
     <message>
         <source>警告</source>
         <translation>Warning</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
+        <translation>Wallpapers are downloading, so the folder can&apos;t be moved now. Pause the downloads first.</translation>
     </message>
 </context>
 <context>

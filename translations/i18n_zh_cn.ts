@@ -76,6 +76,159 @@
     </message>
 </context>
 <context>
+    <name>DlgResourceMigration</name>
+    <message>
+        <source>资源迁移</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Miren正在搬家中，当前进度：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除源目录文件，当前进度为</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>是否取消更改目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DlgScreenChoose</name>
+    <message>
+        <source>选择桌面</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>你的屏幕好多，请选择一种显示方式吧</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>仅在一个屏幕显示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>DlgSetting</name>
+    <message>
+        <source>基本设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视频存储</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更改路径</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>屏幕设置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>仅一个屏幕上显示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>多屏合播放一个视频</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>开机自动启动</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>反馈&amp;建议</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提交反馈</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更改目录</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择缓存路径</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>路径无效，要不要换一个呢</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确认更改</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
@@ -169,6 +322,14 @@
     </message>
     <message>
         <source>警告</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

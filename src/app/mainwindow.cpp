@@ -2,12 +2,17 @@
 
 #include "ui_mainwindow.h"
 
+#include "app/commandline.h"
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "download/downloadmanager.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
 #include "ui/dlgresoucemanager.h"
+#include "ui/dlgresourcemigration.h"
+#include "ui/dlgscreenchoose.h"
+#include "ui/dlgsetting.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
 #include "update/applicationinfo.h"
@@ -67,6 +72,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
 
     createTray();
+    createSettingDialog();
     openResourceManagerWithoutTray();
 
     // The first update check starts here; the timer runs from the first
@@ -91,8 +97,31 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     ui.reset();
+    m_settingDlg.reset();
     m_resManager.reset();
     m_tray.reset();
+}
+
+namespace {
+MainWindow::MigrationObserver &migrationObserver()
+{
+    static MainWindow::MigrationObserver observer;
+    return observer;
+}
+} // namespace
+
+void MainWindow::setMigrationObserver(MigrationObserver observer)
+{
+    migrationObserver() = std::move(observer);
+}
+
+void MainWindow::createSettingDialog()
+{
+    m_settingDlg = std::make_unique<DlgSetting>();
+    m_settingDlg->setModal(true);
+    connect(m_settingDlg.get(), &DlgSetting::settingChange, this, &MainWindow::onSettingChange);
+    connect(m_settingDlg.get(), &DlgSetting::resourceDirChange, this, &MainWindow::onMigrationResource);
+    connect(m_settingDlg.get(), &DlgSetting::checkUpdate, this, &MainWindow::onCheckUpdate);
 }
 
 namespace {
@@ -191,7 +220,12 @@ void MainWindow::onShowHide()
 
 void MainWindow::onShowSettingDlg()
 {
-    // Refreshes the screen list of the settings dialog and shows it once it exists.
+    if (m_settingDlg && m_settingDlg->isWindow()) {
+        m_settingDlg->refreshScreens();
+        m_settingDlg->show();
+        m_settingDlg->raise();
+        m_settingDlg->activateWindow();
+    }
     report(2002);
 }
 
@@ -283,14 +317,44 @@ void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, c
     report(2007);
 }
 
-void MainWindow::onMigrationResource(const QString &)
+bool MainWindow::downloadsRunning() const
+{
+    return m_resManager && m_resManager->isDownloading();
+}
+
+void MainWindow::onMigrationResource(const QString &strNewPath)
 {
     report(2006);
-    // A running download refuses the migration, and the downloads are stopped
-    // and the migration dialog run here, once those parts exist.
+    if (downloadsRunning()) {
+        DlgYesNo::showMessage(tr("提示"), tr("资源正在下载中，无法迁移，如需迁移请先暂停资源下载。"), false,
+                              DlgYesNo::IconInfo);
+        return;
+    }
+
+    // Nothing of the cache may be written or shown while it moves.
+    if (m_settingDlg)
+        m_settingDlg->hide();
+    if (m_resManager)
+        m_resManager->hide();
+    DownloadManager::instance()->stopAll();
+    DownloadManager::instance()->removeAll();
+    if (m_wallpaperManager)
+        m_wallpaperManager->closeWallpapers(-1);
+    const QString source = SettingConfig::instance()->getCacheDir();
+
+    {
+        DlgResourceMigration migration;
+        migration.setPaths(source, strNewPath);
+        if (migrationObserver())
+            migrationObserver()(migration);
+        if (migration.start() && migration.exec() == QDialog::Accepted) {
+            // The catalogue and the media scheme's paths follow the new root.
+            DataCenter::instance()->loadLocalData();
+        }
+    }
+
     if (!m_wallpaperManager)
         return;
-    m_wallpaperManager->closeWallpapers(-1);
     applyScreenMode();
     m_wallpaperManager->setWallpaperVisible(true);
 }
@@ -334,7 +398,12 @@ void MainWindow::applyScreenMode()
     int screenIndex = -1;
     if (SystemHelper::screenCount() > 1) {
         SettingConfig *config = SettingConfig::instance();
-        // With no choice stored yet, the screen dialog asks here once it exists.
+        // With no choice stored yet the user is asked once; closing the
+        // dialog stores the choice it shows.
+        if (config->value(Settings::ShowScreensType) == 0) {
+            DlgScreenChoose chooser;
+            chooser.exec();
+        }
         if (config->value(Settings::ShowScreensType) == 1) {
             screenIndex = config->value(Settings::ShowScreenIndex);
         } else {
@@ -405,6 +474,38 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
     DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
                           false, DlgYesNo::IconInfo);
+}
+
+void MainWindow::onInstanceMessage(const QString &message)
+{
+    CommandLine::Request request;
+    if (!CommandLine::requestFromMessage(message, request))
+        return;
+    switch (request) {
+    case CommandLine::Request::Resources:
+        onShowResManagerDlg();
+        break;
+    case CommandLine::Request::Settings:
+        onShowSettingDlg();
+        break;
+    case CommandLine::Request::Mute:
+    case CommandLine::Request::Unmute:
+        // The same toggle as the tray's, only when the state differs.
+        if (m_wallpaperManager && m_wallpaperManager->isVoiced() != (request == CommandLine::Request::Unmute))
+            onChangeAudio();
+        break;
+    case CommandLine::Request::Hide:
+    case CommandLine::Request::Show:
+        if (m_wallpaperManager &&
+            m_wallpaperManager->isAnyWallpaperVisible() != (request == CommandLine::Request::Show))
+            onShowHide();
+        break;
+    case CommandLine::Request::Quit:
+        onExit();
+        break;
+    }
+    // What a request changed is on disk at once, for whoever looks next.
+    SettingConfig::instance()->sync();
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -13,6 +13,8 @@
 namespace Ui {
 class MainWindow;
 }
+class DlgResourceMigration;
+class DlgSetting;
 class ApplicationInfo;
 class DlgResouceManager;
 class SystemTray;
@@ -49,6 +51,7 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
+    DlgSetting *settingDialog() const { return m_settingDlg.get(); }
     DlgResouceManager *resourceManager() const { return m_resManager.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
     ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
@@ -66,6 +69,11 @@ public:
     static QString updaterProgram(const QString &programDir);
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
+
+    // Test seam: sees each migration dialog after its paths are set and
+    // before it starts. An empty function removes it.
+    using MigrationObserver = std::function<void(DlgResourceMigration &dialog)>;
+    static void setMigrationObserver(MigrationObserver observer);
 
     // Test seam: decides whether the desktop offers a system tray, in place
     // of asking the window system. An empty function asks it again.
@@ -95,6 +103,9 @@ public slots:
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
     // Tells the user, once, why the desktop icons are gone.
     void onDesktopIconsHidden();
+    // A message from another start of the program: the command-line
+    // requests (open a dialog, sound, show or hide, quit).
+    void onInstanceMessage(const QString &message);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -104,6 +115,9 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
+    void createSettingDialog();
+    // Whether a wallpaper download is running; a migration waits for none.
+    bool downloadsRunning() const;
     // Without a tray the resource manager is the way in: it opens by itself
     // while no wallpaper has been chosen yet.
     void openResourceManagerWithoutTray();
@@ -115,6 +129,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<DlgSetting> m_settingDlg;
     std::unique_ptr<DlgResouceManager> m_resManager;
     WallpaperManager *m_wallpaperManager = nullptr;
     ApplicationInfo *m_applicationInfo = nullptr;

@@ -121,6 +121,11 @@ bool SingleApplication::sendMessage(const QString &message, int timeout)
 {
     if (!m_running)
         return false;
+    return deliverMessage(message, timeout);
+}
+
+bool SingleApplication::deliverMessage(const QString &message, int timeout)
+{
     QLocalSocket socket;
     socket.connectToServer(instanceKey());
     if (!socket.waitForConnected(timeout))

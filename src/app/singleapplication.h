@@ -24,6 +24,9 @@ public:
     // Delivers message to the running instance; false when it could not
     // within timeout milliseconds.
     bool sendMessage(const QString &message, int timeout = 5000);
+    // The same from a process that is no instance itself (a command-line
+    // request); false when no instance listens or it did not acknowledge.
+    static bool deliverMessage(const QString &message, int timeout = 5000);
 
     // The window activateWindow() raises; none by default.
     void setActivationWindow(QWidget *window);

@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/singleapplication.h"
 #include "app/unixsignalwatcher.h"
@@ -10,6 +11,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+
+#include <cstdio>
 
 namespace Startup {
 
@@ -27,6 +30,36 @@ void setIdentity()
     QCoreApplication::setOrganizationDomain(QString::fromLatin1(OrganizationDomain));
     QCoreApplication::setApplicationName(QString::fromLatin1(ApplicationName));
 }
+QStringList rawArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// Help, version and requests for the running instance need no display and
+// no engine: they end here with their own exit status.
+int runCommandLine(int argc, char **argv, const CommandLine &commandLine)
+{
+    QCoreApplication app(argc, argv);
+    if (commandLine.helpRequested()) {
+        std::fputs(qPrintable(CommandLine::helpText()), stdout);
+        return 0;
+    }
+    if (commandLine.versionRequested()) {
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    }
+    for (CommandLine::Request request : commandLine.requests()) {
+        if (!SingleApplication::deliverMessage(CommandLine::message(request), RaiseTimeoutMs)) {
+            std::fputs("haloscape: Haloscape is not running; start it first (run haloscape without options).\n",
+                       stderr);
+            return CommandLine::NotRunning;
+        }
+    }
+    return CommandLine::Delivered;
+}
 } // namespace
 
 int run(int argc, char **argv)
@@ -38,6 +71,10 @@ int run(int argc, char **argv)
     CrashCapture::install();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    const CommandLine commandLine(rawArguments(argc, argv));
+    if (commandLine.helpRequested() || commandLine.versionRequested() || !commandLine.requests().isEmpty())
+        return runCommandLine(argc, argv, commandLine);
+
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.
@@ -72,6 +109,7 @@ int run(int argc, char **argv)
         mainWindow->setVisible(false);
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
+        QObject::connect(&app, &SingleApplication::messageReceived, mainWindow.get(), &MainWindow::onInstanceMessage);
 
         // Once per start of the program, before the event loop runs.
         Reporter::instance()->reportBehavior(Reporter::Launch);

@@ -117,11 +117,19 @@ QString Language::translationFile(const QString &code) const
     return suffix.isEmpty() ? QString() : translationRoot() + suffix;
 }
 
-bool Language::loadTranslation(const QString &code)
+QString Language::loadTranslation(const QString &code, bool *loaded)
 {
-    // A failed load also empties the translator, so the texts fall back to
-    // the source language rather than keeping the previous language.
-    return m_translator.load(translationFile(code));
+    // A failed load also empties the translator, so the texts never keep
+    // the previous language.
+    *loaded = m_translator.load(translationFile(code));
+    if (*loaded || code == QLatin1String(SourceLanguage))
+        return code;
+    // Without its translation a language would show the Chinese source
+    // texts; English is understood by far more of its speakers.
+    qWarning().noquote() << "no translation for" << code << "at" << translationFile(code) << "- using English";
+    if (m_translator.load(translationFile(QString::fromLatin1(FallbackLanguage))))
+        return QString::fromLatin1(FallbackLanguage);
+    return code;
 }
 
 bool Language::installTranslator()
@@ -145,9 +153,10 @@ bool Language::detectLanguage(const QLocale &locale)
 {
     const QString code = codeForLocale(locale);
     if (!code.isEmpty()) {
-        loadTranslation(code);
+        bool loaded = false;
+        const QString applied = loadTranslation(code, &loaded);
         QMutexLocker locker(&m_mutex);
-        m_curLanguage = code;
+        m_curLanguage = applied;
     }
     storeCurrentLanguage();
     return installTranslator();
@@ -157,10 +166,10 @@ bool Language::setLanguage(const QString &code)
 {
     bool loaded = false;
     if (isSelectable(code)) {
-        loaded = loadTranslation(code);
+        const QString applied = loadTranslation(code, &loaded);
         installTranslator();
         QMutexLocker locker(&m_mutex);
-        m_curLanguage = code;
+        m_curLanguage = applied;
     }
     storeCurrentLanguage();
     emit curLangChange(currentLanguage());

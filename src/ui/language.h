@@ -19,20 +19,27 @@ class Language final : public QObject
 public:
     static Language *instance();
 
+    // The language of the program's own texts, which needs no translation.
+    static constexpr const char *SourceLanguage = "zh-cn";
+    // What a language without its translation file shows instead.
+    static constexpr const char *FallbackLanguage = "en-us";
+
     // The current language code, such as "zh-cn" or "en-us".
     QString currentLanguage() const;
 
     // Chooses the language from the system locale. A locale whose language
-    // has no translation keeps the current code. Returns whether a
-    // translation was installed. Does not emit curLangChange.
+    // is not in the table keeps the current code; one in the table whose
+    // translation file is missing gets English. Returns whether the
+    // translator was installed. Does not emit curLangChange.
     bool detectLanguage();
     // The same decision for a given locale, so it can be tested without
     // touching the machine's locale.
     bool detectLanguage(const QLocale &locale);
 
-    // Applies one of the selectable codes; returns whether its translation
-    // loaded. Other codes leave the language as it is. Always stores the
-    // resulting code and emits curLangChange with it.
+    // Applies one of the selectable codes; returns whether its own
+    // translation loaded (without it the language becomes English). Other
+    // codes leave the language as it is. Always stores the resulting code
+    // and emits curLangChange with it.
     bool setLanguage(const QString &code);
 
     // The code detection picks for a locale; empty when the language has no
@@ -64,7 +71,10 @@ signals:
 private:
     Language();
 
-    bool loadTranslation(const QString &code);
+    // Loads the translation of code, or English when code has none; returns
+    // the code of the language now in the translator (or code itself when
+    // neither loaded). loaded tells whether code's own file loaded.
+    QString loadTranslation(const QString &code, bool *loaded);
     bool installTranslator();
     void storeCurrentLanguage();
 

@@ -454,7 +454,9 @@ void TestMainWindow::migrationShowsTheWallpaperAgain()
     QPointer<WallPaper> before = manager->wallpapers().value(0);
     manager->setWallpaperVisible(false);
 
+    // A real move, of a cache that holds nothing yet.
     m_window->onMigrationResource(m_env->path(QStringLiteral("elsewhere")));
+    QCOMPARE(SettingConfig::instance()->getCacheDir(), m_env->path(QStringLiteral("elsewhere")));
     QVERIFY(before.isNull());
     QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
     QVERIFY(manager->isAnyWallpaperVisible());

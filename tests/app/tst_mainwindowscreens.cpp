@@ -34,8 +34,8 @@ void TestMainWindowScreens::firstStart_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("index");
     QTest::addColumn<QList<int>>("windows");
-    // Without a stored choice every screen shows the wallpaper.
-    QTest::newRow("no choice yet") << 0 << 0 << QList<int>{0, 1};
+    // Without a stored choice the screen dialog asks first (tested with the
+    // dialogs, ui_screens).
     QTest::newRow("single screen, second") << 1 << 1 << QList<int>{1};
     QTest::newRow("single screen, primary") << 1 << 0 << QList<int>{0};
     QTest::newRow("every screen") << 2 << 1 << QList<int>{0, 1};

@@ -41,8 +41,21 @@ private slots:
     void renderingPathChosenAtStart();
     void crashIsDumpedAndNextStartSendsIt();
 
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void requestWithoutInstance_data();
+    void requestWithoutInstance();
+    void requestsReachTheRunningInstance();
+    void missingTrayIsLogged();
+
 private:
-    std::unique_ptr<QProcess> startProgram();
+    std::unique_ptr<QProcess> startProgram(const QStringList &arguments = {});
+    // Runs the program with arguments to its end; its exit code, its output
+    // in out and its error output in err.
+    int runRequest(const QStringList &arguments, QString *out = nullptr, QString *err = nullptr);
+    // The windows of a process that are on the screen.
+    static QStringList visibleWindows(qint64 pid, const QString &name = QString());
+    QVariant storedSetting(const QString &key) const;
     // True once the running instance accepts connections on its socket.
     bool waitUntilListening(int timeoutMs = 60000);
     // The action ids of the behaviour records the log service accepted.
@@ -109,15 +122,66 @@ void TestStartup::cleanup()
     m_env.reset();
 }
 
-std::unique_ptr<QProcess> TestStartup::startProgram()
+std::unique_ptr<QProcess> TestStartup::startProgram(const QStringList &arguments)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    process->start(binDir() + QStringLiteral("/haloscape"), arguments);
     return process;
+}
+
+int TestStartup::runRequest(const QStringList &arguments, QString *out, QString *err)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    // A request needs no display.
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(binDir() + QStringLiteral("/haloscape"), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return -1000;
+    if (out)
+        *out = QString::fromUtf8(process.readAllStandardOutput());
+    if (err)
+        *err = QString::fromUtf8(process.readAllStandardError());
+    return process.exitCode();
+}
+
+QStringList TestStartup::visibleWindows(qint64 pid, const QString &name)
+{
+    QStringList arguments{QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(pid)};
+    if (!name.isEmpty())
+        arguments << QStringLiteral("--name") << QStringLiteral("^%1$").arg(name);
+    // A search that meets a window while the engine creates or destroys its
+    // own can miss windows, so an answer counts once two agree.
+    const auto search = [&arguments] {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        xdotool.waitForFinished(10000);
+        QStringList ids =
+            QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ids.sort();
+        return ids;
+    };
+    QStringList previous = search();
+    for (int i = 0; i < 10; ++i) {
+        const QStringList next = search();
+        if (next == previous)
+            return next;
+        previous = next;
+    }
+    return previous;
+}
+
+QVariant TestStartup::storedSetting(const QString &key) const
+{
+    QSettings written(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
+    return written.value(key);
 }
 
 bool TestStartup::waitUntilListening(int timeoutMs)
@@ -264,6 +328,109 @@ void TestStartup::renderingPathChosenAtStart()
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestStartup::helpAndVersion_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("--help") << "--help" << QStringList{"--resources", "--settings", "--mute", "--unmute",
+                                                       "--hide",      "--show",     "--quit", "--version"};
+    QTest::newRow("-h") << "-h" << QStringList{"--settings"};
+    QTest::newRow("--version") << "--version" << QStringList{"Haloscape " HALOSCAPE_VERSION};
+}
+
+void TestStartup::helpAndVersion()
+{
+    QFETCH(QString, option);
+    QFETCH(QStringList, expected);
+    QString out;
+    QCOMPARE(runRequest({option}, &out), 0);
+    for (const QString &text : expected)
+        QVERIFY2(out.contains(text), qPrintable(out));
+}
+
+void TestStartup::requestWithoutInstance_data()
+{
+    QTest::addColumn<QString>("option");
+    for (const char *option : {"--resources", "--settings", "--mute", "--unmute", "--hide", "--show", "--quit"})
+        QTest::newRow(option) << QString::fromLatin1(option);
+}
+
+void TestStartup::requestWithoutInstance()
+{
+    QFETCH(QString, option);
+    QString err;
+    QCOMPARE(runRequest({option}, nullptr, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("not running")), qPrintable(err));
+    // The request did not start a program of its own.
+    QVERIFY(!waitUntilListening(300));
+}
+
+void TestStartup::requestsReachTheRunningInstance()
+{
+    {
+        QSettings settings(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETTING/cur_language"), QStringLiteral("zh-cn"));
+        // A wallpaper is chosen, so the resource manager does not open by
+        // itself; no service answers, so the wallpaper starts at once.
+        settings.setValue(QStringLiteral("SETTING/cur_sel_res_id"), QStringLiteral("gray"));
+        for (const char *key : {"SERVICE/release_url", "SERVICE/resource_url", "SERVICE/log_url"})
+            settings.setValue(QString::fromLatin1(key), QStringLiteral("http://127.0.0.1:1/none"));
+    }
+    auto program = startProgram();
+    QVERIFY(program->waitForStarted());
+    QVERIFY(waitUntilListening());
+    const qint64 pid = program->processId();
+    QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(pid).isEmpty(), 60000);
+    const int wallpapers = visibleWindows(pid).size();
+
+    // Sound off and on again: the stored state follows at once.
+    QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
+    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
+    QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
+    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
+    QCOMPARE(runRequest({QStringLiteral("--unmute")}), 0);
+    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("true"));
+
+    // The wallpaper leaves the screen and comes back.
+    QCOMPARE(runRequest({QStringLiteral("--hide")}), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(pid).isEmpty(), 20000);
+    QCOMPARE(runRequest({QStringLiteral("--show")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), wallpapers, 20000);
+
+    // Delivered; the resource manager answers it.
+    QCOMPARE(runRequest({QStringLiteral("--resources")}), 0);
+
+    // The settings dialog opens on the desktop.
+    QCOMPARE(runRequest({QStringLiteral("--settings")}), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid, QString::fromUtf8("基本设置")).size(), 1, 20000);
+
+    QCOMPARE(program->state(), QProcess::Running);
+
+    // Quit ends the instance normally.
+    QCOMPARE(runRequest({QStringLiteral("--quit")}), 0);
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), 0);
+    QCOMPARE(runRequest({QStringLiteral("--show")}), 1);
+}
+
+void TestStartup::missingTrayIsLogged()
+{
+    // The test's X server has no tray.
+    auto program = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    program->setProcessEnvironment(environment);
+    program->start(binDir() + QStringLiteral("/haloscape"), QStringList());
+    QVERIFY(program->waitForStarted());
+    QVERIFY(waitUntilListening());
+    QString err;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (err += QString::fromUtf8(program->readAllStandardError()), err.contains(QStringLiteral("no system tray"))),
+        30000);
+    m_processes.push_back(std::move(program));
 }
 
 void TestStartup::crashIsDumpedAndNextStartSendsIt()

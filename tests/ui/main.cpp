@@ -1,5 +1,6 @@
 #include "tst_dialogs.h"
 #include "tst_language.h"
+#include "tst_settingdialogs.h"
 #include "tst_translations.h"
 
 #include <QApplication>
@@ -57,5 +58,7 @@ int main(int argc, char **argv)
     run(translations);
     DialogsTest dialogs;
     run(dialogs);
+    SettingDialogsTest settingDialogs;
+    run(settingDialogs);
     return status;
 }

@@ -82,9 +82,10 @@ void LanguageTest::detectLanguage_data()
                                 << "//language/i18n_vi.qm";
     QTest::newRow("Indonesian") << QLocale(QLocale::Indonesian, QLocale::Indonesia) << "id-id"
                                 << "//language/i18n_id.qm";
-    // German is in the table but its file is missing: the code still changes.
-    QTest::newRow("German, no file") << QLocale(QLocale::German, QLocale::Germany) << "de-de"
-                                     << "";
+    // German is in the table but its file is missing: English, not the
+    // Chinese source texts.
+    QTest::newRow("German, no file") << QLocale(QLocale::German, QLocale::Germany) << "en-us"
+                                     << "//language/i18n_en.qm";
     QTest::newRow("Dutch") << QLocale(QLocale::Dutch, QLocale::Netherlands) << "zh-cn"
                            << "";
     QTest::newRow("C locale") << QLocale::c() << "zh-cn"
@@ -131,8 +132,8 @@ void LanguageTest::setLanguage_data()
                                                     << "//translations/i18n_ja.qm";
     QTest::newRow("Korean") << "ko-kr" << true << "ko-kr"
                             << "//language/i18n_ko.qm";
-    QTest::newRow("missing file still switches") << "de-de" << false << "de-de"
-                                                 << "";
+    QTest::newRow("missing file gives English") << "de-de" << false << "en-us"
+                                                << "//language/i18n_en.qm";
     QTest::newRow("back to Chinese") << "zh-cn" << false << "zh-cn"
                                      << "";
     // Refused codes keep the previous language and its translation.
@@ -172,13 +173,37 @@ void LanguageTest::languageListResource()
     QFile list(QStringLiteral(":/txt/langue.ini"));
     QVERIFY(list.open(QIODevice::ReadOnly));
     // UTF-8 without a byte-order mark, CRLF line ends, no section.
-    QCOMPARE(list.readAll(), QByteArray("zh-cn=\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87\r\nen-us=English\r\n"));
+    const QByteArray content = list.readAll();
+    QVERIFY(!content.startsWith("\xef\xbb\xbf"));
+    QVERIFY(!content.contains('['));
+    const QList<QByteArray> lines = content.split('\n');
+    QCOMPARE(lines.last(), QByteArray());
+    for (int i = 0; i + 1 < lines.size(); ++i) {
+        QVERIFY2(lines.at(i).endsWith('\r'), lines.at(i).constData());
+        QVERIFY2(lines.at(i).count('\r') == 1, lines.at(i).constData());
+    }
+    QVERIFY(content.contains("zh-cn=\xe7\xae\x80\xe4\xbd\x93\xe4\xb8\xad\xe6\x96\x87\r\n"));
+    QVERIFY(content.contains("en-us=English\r\n"));
 }
 
 void LanguageTest::availableLanguagesInSettingsOrder()
 {
-    const QVector<QPair<QString, QString>> expected = {{"en-us", "English"}, {"zh-cn", QString::fromUtf8("简体中文")}};
+    // Every language setLanguage accepts, each named in its own language,
+    // in the order of their codes.
+    const QVector<QPair<QString, QString>> expected = {{"de-de", "Deutsch"},
+                                                       {"en-us", "English"},
+                                                       {"es-es", QString::fromUtf8("Español")},
+                                                       {"fr-fr", QString::fromUtf8("Français")},
+                                                       {"ja-jp", QString::fromUtf8("日本語")},
+                                                       {"ko-kr", QString::fromUtf8("한국어")},
+                                                       {"pt-pt", QString::fromUtf8("Português")},
+                                                       {"ru-ru", QString::fromUtf8("Русский")},
+                                                       {"th-th", QString::fromUtf8("ไทย")},
+                                                       {"zh-cn", QString::fromUtf8("简体中文")},
+                                                       {"zh-tw", QString::fromUtf8("繁體中文")}};
     QCOMPARE(Language::availableLanguages(), expected);
+    for (const auto &language : expected)
+        QVERIFY2(Language::isSelectable(language.first), qPrintable(language.first));
 }
 
 void LanguageTest::englishTextsAfterSetLanguage()

@@ -1,0 +1,416 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ko_KR" sourcelanguage="zh_CN">
+<context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>다시 시도</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>배경화면 업데이트 요청 시간이 초과되었습니다. 네트워크를 확인한 후 다시 시도하세요.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>프로그램 업데이트 요청 시간이 초과되었습니다. 네트워크를 확인한 후 다시 시도하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>CDlgYesNo</name>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>확인</translation>
+    </message>
+</context>
+<context>
+    <name>DataCenter</name>
+    <message>
+        <source>更新提示</source>
+        <translation>업데이트 알림</translation>
+    </message>
+    <message>
+        <source>资源已更新。</source>
+        <translation>배경화면이 업데이트되었습니다.</translation>
+    </message>
+</context>
+<context>
+    <name>DlgBubbleTip</name>
+    <message>
+        <source>更新提示</source>
+        <translation>업데이트 알림</translation>
+    </message>
+</context>
+<context>
+    <name>DlgProgress</name>
+    <message>
+        <source>客户端更新</source>
+        <translation>프로그램 업데이트</translation>
+    </message>
+    <message>
+        <source>下载资源中...</source>
+        <translation>다운로드 중...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>취소</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>배경화면 선택</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResourceMigration</name>
+    <message>
+        <source>资源迁移</source>
+        <translation>파일 이동</translation>
+    </message>
+    <message>
+        <source>Miren正在搬家中，当前进度：</source>
+        <translation>Miren이 파일을 옮기는 중입니다. 진행률:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>删除源目录文件，当前进度为</source>
+        <translation>이전 파일을 삭제하는 중입니다. 진행률:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>是否取消更改目录</source>
+        <translation>폴더 변경을 취소할까요?</translation>
+    </message>
+</context>
+<context>
+    <name>DlgScreenChoose</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>화면 선택</translation>
+    </message>
+    <message>
+        <source>你的屏幕好多，请选择一种显示方式吧</source>
+        <translation>화면이 여러 개입니다. 표시 방법을 선택하세요</translation>
+    </message>
+    <message>
+        <source>仅在一个屏幕显示</source>
+        <translation>한 화면에만 표시</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>모든 화면에 복사</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>화면 %1</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSetting</name>
+    <message>
+        <source>基本设置</source>
+        <translation>기본 설정</translation>
+    </message>
+    <message>
+        <source>视频存储</source>
+        <translation>저장 위치</translation>
+    </message>
+    <message>
+        <source>更改路径</source>
+        <translation>변경</translation>
+    </message>
+    <message>
+        <source>屏幕设置</source>
+        <translation>화면 설정</translation>
+    </message>
+    <message>
+        <source>仅一个屏幕上显示</source>
+        <translation>한 화면에만 표시</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>모든 화면에 복사</translation>
+    </message>
+    <message>
+        <source>多屏合播放一个视频</source>
+        <translation>여러 화면에서 같은 영상을 재생</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>언어</translation>
+    </message>
+    <message>
+        <source>开机启动</source>
+        <translation>자동 시작</translation>
+    </message>
+    <message>
+        <source>开机自动启动</source>
+        <translation>시스템 시작 시 실행</translation>
+    </message>
+    <message>
+        <source>反馈&amp;建议</source>
+        <translation>의견 및 제안</translation>
+    </message>
+    <message>
+        <source>提交反馈</source>
+        <translation>의견 보내기</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>현재 버전</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>업데이트 확인</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>취소</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>확인</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>화면 %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
+        <translation>디스크 공간이 부족합니다. 공간을 확보하거나 다른 폴더를 선택하세요.</translation>
+    </message>
+    <message>
+        <source>更改目录</source>
+        <translation>변경</translation>
+    </message>
+    <message>
+        <source>选择缓存路径</source>
+        <translation>캐시 폴더 선택</translation>
+    </message>
+    <message>
+        <source>路径无效，要不要换一个呢</source>
+        <translation>이 폴더는 사용할 수 없습니다. 다른 폴더를 선택할까요?</translation>
+    </message>
+    <message>
+        <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
+        <translation>파일이 새 폴더로 이동됩니다. 이동하는 동안에는 프로그램을 사용할 수 없습니다.</translation>
+    </message>
+    <message>
+        <source>确认更改</source>
+        <translation>변경</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadTask</name>
+    <message>
+        <source>创建目录失败</source>
+        <translation>폴더를 만들지 못했습니다</translation>
+    </message>
+    <message>
+        <source>文件打开失败</source>
+        <translation>파일을 열지 못했습니다</translation>
+    </message>
+    <message>
+        <source>写入文件缓存失败</source>
+        <translation>받은 데이터를 쓰지 못했습니다</translation>
+    </message>
+    <message>
+        <source>网络资源获取失败(%1)</source>
+        <translation>네트워크 리소스를 가져오지 못했습니다(%1)</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>네트워크 오류</translation>
+    </message>
+    <message>
+        <source>请求超时</source>
+        <translation>요청 시간이 초과되었습니다</translation>
+    </message>
+    <message>
+        <source>网络状况异常</source>
+        <translation>네트워크 상태가 좋지 않습니다</translation>
+    </message>
+    <message>
+        <source>写文件失败</source>
+        <translation>파일을 쓰지 못했습니다</translation>
+    </message>
+    <message>
+        <source>文件校验错误</source>
+        <translation>파일 검증에 실패했습니다</translation>
+    </message>
+    <message>
+        <source>删除旧文件失败</source>
+        <translation>이전 파일을 삭제하지 못했습니다</translation>
+    </message>
+</context>
+<context>
+    <name>LangTextWidget</name>
+    <message>
+        <source>Vesk</source>
+        <translation>Vesk</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>选择桌面</source>
+        <translation>배경화면 선택</translation>
+    </message>
+    <message>
+        <source>隐藏画面</source>
+        <translation>배경화면 숨기기</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>음소거</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>설정</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>종료</translation>
+    </message>
+    <message>
+        <source>显示画面</source>
+        <translation>배경화면 표시</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>음소거 해제</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
+        <translation>배경화면을 다운로드하는 중이라 이동할 수 없습니다. 먼저 다운로드를 일시 중지하세요.</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>경고</translation>
+    </message>
+    <message>
+        <source>桌面提示</source>
+        <translation>바탕화면 안내</translation>
+    </message>
+    <message>
+        <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
+        <translation>바탕화면 아이콘 프로그램이 움직이는 배경화면을 가리기 때문에 배경화면이 표시되는 동안 바탕화면 아이콘이 숨겨집니다. 아이콘을 보려면 트레이 메뉴에서 &quot;배경화면 숨기기&quot;를 선택하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
+    <message>
+        <source>Haloscape</source>
+        <translation>Haloscape</translation>
+    </message>
+</context>
+<context>
+    <name>UncompressManager</name>
+    <message>
+        <source>获取解压缩对象失败</source>
+        <translation>압축 해제를 준비하지 못했습니다</translation>
+    </message>
+    <message>
+        <source>解压缩失败</source>
+        <translation> 압축 해제 실패</translation>
+    </message>
+    <message>
+        <source>压缩格式的接口类获取失败</source>
+        <translation>지원하지 않는 압축 형식입니다</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>을(를) 읽을 수 없습니다</translation>
+    </message>
+    <message>
+        <source>无法以archive形式打开%1文件</source>
+        <translation>%1을(를) 압축 파일로 열 수 없습니다</translation>
+    </message>
+    <message>
+        <source>解压过程中失败</source>
+        <translation>압축 해제 중 실패했습니다</translation>
+    </message>
+    <message>
+        <source>解压密码未定义</source>
+        <translation>압축 파일에 암호가 필요합니다</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>이미 최신 버전입니다.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>새 버전이 있습니다. 업데이트하세요.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>업데이트</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>새 버전이 있습니다. 지금 업데이트할까요?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>다시 시도</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>사용하기</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>소리</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>알림</translation>
+    </message>
+</context>
+</TS>

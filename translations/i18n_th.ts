@@ -1,0 +1,416 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="th_TH" sourcelanguage="zh_CN">
+<context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>ลองใหม่</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>การอัปเดตวอลเปเปอร์หมดเวลา โปรดตรวจสอบเครือข่ายแล้วลองใหม่</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>การตรวจหาอัปเดตโปรแกรมหมดเวลา โปรดตรวจสอบเครือข่ายแล้วลองใหม่</translation>
+    </message>
+</context>
+<context>
+    <name>CDlgYesNo</name>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>ยกเลิก</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>ตกลง</translation>
+    </message>
+</context>
+<context>
+    <name>DataCenter</name>
+    <message>
+        <source>更新提示</source>
+        <translation>การอัปเดต</translation>
+    </message>
+    <message>
+        <source>资源已更新。</source>
+        <translation>อัปเดตวอลเปเปอร์แล้ว</translation>
+    </message>
+</context>
+<context>
+    <name>DlgBubbleTip</name>
+    <message>
+        <source>更新提示</source>
+        <translation>การอัปเดต</translation>
+    </message>
+</context>
+<context>
+    <name>DlgProgress</name>
+    <message>
+        <source>客户端更新</source>
+        <translation>อัปเดตโปรแกรม</translation>
+    </message>
+    <message>
+        <source>下载资源中...</source>
+        <translation>กำลังดาวน์โหลด...</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>ยกเลิก</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>เลือกวอลเปเปอร์</translation>
+    </message>
+</context>
+<context>
+    <name>DlgResourceMigration</name>
+    <message>
+        <source>资源迁移</source>
+        <translation>ย้ายไฟล์</translation>
+    </message>
+    <message>
+        <source>Miren正在搬家中，当前进度：</source>
+        <translation>Miren กำลังย้ายไฟล์ ความคืบหน้า:</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>ยกเลิก</translation>
+    </message>
+    <message>
+        <source>删除源目录文件，当前进度为</source>
+        <translation>กำลังลบไฟล์เดิม ความคืบหน้า:</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>是否取消更改目录</source>
+        <translation>ยกเลิกการเปลี่ยนโฟลเดอร์หรือไม่</translation>
+    </message>
+</context>
+<context>
+    <name>DlgScreenChoose</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>เลือกหน้าจอ</translation>
+    </message>
+    <message>
+        <source>你的屏幕好多，请选择一种显示方式吧</source>
+        <translation>คุณมีหลายหน้าจอ เลือกวิธีแสดงวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>仅在一个屏幕显示</source>
+        <translation>แสดงบนหน้าจอเดียว</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>แสดงซ้ำทุกหน้าจอ</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>หน้าจอ %1</translation>
+    </message>
+</context>
+<context>
+    <name>DlgSetting</name>
+    <message>
+        <source>基本设置</source>
+        <translation>การตั้งค่า</translation>
+    </message>
+    <message>
+        <source>视频存储</source>
+        <translation>ที่เก็บวิดีโอ</translation>
+    </message>
+    <message>
+        <source>更改路径</source>
+        <translation>เปลี่ยน</translation>
+    </message>
+    <message>
+        <source>屏幕设置</source>
+        <translation>หน้าจอ</translation>
+    </message>
+    <message>
+        <source>仅一个屏幕上显示</source>
+        <translation>หน้าจอเดียวเท่านั้น</translation>
+    </message>
+    <message>
+        <source>每个屏幕复制显示</source>
+        <translation>แสดงซ้ำทุกหน้าจอ</translation>
+    </message>
+    <message>
+        <source>多屏合播放一个视频</source>
+        <translation>ทุกหน้าจอเล่นวิดีโอเดียวกัน</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>ภาษา</translation>
+    </message>
+    <message>
+        <source>开机启动</source>
+        <translation>เริ่มอัตโนมัติ</translation>
+    </message>
+    <message>
+        <source>开机自动启动</source>
+        <translation>เปิดพร้อมระบบ</translation>
+    </message>
+    <message>
+        <source>反馈&amp;建议</source>
+        <translation>ความคิดเห็น</translation>
+    </message>
+    <message>
+        <source>提交反馈</source>
+        <translation>ส่งความคิดเห็น</translation>
+    </message>
+    <message>
+        <source>当前版本</source>
+        <translation>เวอร์ชัน</translation>
+    </message>
+    <message>
+        <source>检查更新</source>
+        <translation>ตรวจหาการอัปเดต</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>ยกเลิก</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>ตกลง</translation>
+    </message>
+    <message>
+        <source>屏幕%1</source>
+        <translation>หน้าจอ %1</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
+        <translation>พื้นที่ดิสก์ไม่พอ โปรดเพิ่มพื้นที่ว่างหรือเลือกโฟลเดอร์อื่น</translation>
+    </message>
+    <message>
+        <source>更改目录</source>
+        <translation>เปลี่ยน</translation>
+    </message>
+    <message>
+        <source>选择缓存路径</source>
+        <translation>เลือกโฟลเดอร์แคช</translation>
+    </message>
+    <message>
+        <source>路径无效，要不要换一个呢</source>
+        <translation>ใช้โฟลเดอร์นี้ไม่ได้ เลือกโฟลเดอร์อื่นไหม</translation>
+    </message>
+    <message>
+        <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
+        <translation>ไฟล์จะถูกย้ายไปยังโฟลเดอร์ใหม่ ระหว่างย้ายจะใช้โปรแกรมไม่ได้</translation>
+    </message>
+    <message>
+        <source>确认更改</source>
+        <translation>ยืนยัน</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadTask</name>
+    <message>
+        <source>创建目录失败</source>
+        <translation>สร้างโฟลเดอร์ไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>文件打开失败</source>
+        <translation>เปิดไฟล์ไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>写入文件缓存失败</source>
+        <translation>เขียนข้อมูลที่ได้รับไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>网络资源获取失败(%1)</source>
+        <translation>ดึงข้อมูลจากเครือข่ายไม่สำเร็จ (%1)</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>ข้อผิดพลาดของเครือข่าย</translation>
+    </message>
+    <message>
+        <source>请求超时</source>
+        <translation>หมดเวลาการร้องขอ</translation>
+    </message>
+    <message>
+        <source>网络状况异常</source>
+        <translation>เครือข่ายมีปัญหา</translation>
+    </message>
+    <message>
+        <source>写文件失败</source>
+        <translation>เขียนไฟล์ไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>文件校验错误</source>
+        <translation>ตรวจสอบไฟล์ไม่ผ่าน</translation>
+    </message>
+    <message>
+        <source>删除旧文件失败</source>
+        <translation>ลบไฟล์เก่าไม่สำเร็จ</translation>
+    </message>
+</context>
+<context>
+    <name>LangTextWidget</name>
+    <message>
+        <source>Vesk</source>
+        <translation>Vesk</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>MainWindow</source>
+        <translation>MainWindow</translation>
+    </message>
+    <message>
+        <source>选择桌面</source>
+        <translation>เลือกวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>隐藏画面</source>
+        <translation>ซ่อนวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>静音</source>
+        <translation>ปิดเสียง</translation>
+    </message>
+    <message>
+        <source>设置</source>
+        <translation>การตั้งค่า</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>ออก</translation>
+    </message>
+    <message>
+        <source>显示画面</source>
+        <translation>แสดงวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>取消静音</source>
+        <translation>เปิดเสียง</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
+        <translation>กำลังดาวน์โหลดวอลเปเปอร์ จึงย้ายไม่ได้ โปรดหยุดการดาวน์โหลดชั่วคราวก่อน</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>คำเตือน</translation>
+    </message>
+    <message>
+        <source>桌面提示</source>
+        <translation>คำแนะนำเดสก์ท็อป</translation>
+    </message>
+    <message>
+        <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
+        <translation>โปรแกรมไอคอนเดสก์ท็อปจะบังวอลเปเปอร์เคลื่อนไหว ไอคอนบนเดสก์ท็อปจึงถูกซ่อนไว้ขณะที่แสดงวอลเปเปอร์ เลือก &quot;ซ่อนวอลเปเปอร์&quot; ในเมนูถาดระบบเพื่อดูไอคอน</translation>
+    </message>
+</context>
+<context>
+    <name>SystemTray</name>
+    <message>
+        <source>Haloscape</source>
+        <translation>Haloscape</translation>
+    </message>
+</context>
+<context>
+    <name>UncompressManager</name>
+    <message>
+        <source>获取解压缩对象失败</source>
+        <translation>เตรียมการแตกไฟล์ไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>解压缩失败</source>
+        <translation>แตกไฟล์ไม่สำเร็จ</translation>
+    </message>
+    <message>
+        <source>压缩格式的接口类获取失败</source>
+        <translation>ไม่รองรับรูปแบบไฟล์บีบอัดนี้</translation>
+    </message>
+    <message>
+        <source>获取失败</source>
+        <translation>อ่านไม่ได้</translation>
+    </message>
+    <message>
+        <source>无法以archive形式打开%1文件</source>
+        <translation>เปิด %1 เป็นไฟล์บีบอัดไม่ได้</translation>
+    </message>
+    <message>
+        <source>解压过程中失败</source>
+        <translation>การแตกไฟล์ล้มเหลว</translation>
+    </message>
+    <message>
+        <source>解压密码未定义</source>
+        <translation>ไฟล์บีบอัดต้องใช้รหัสผ่าน</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>คุณใช้เวอร์ชันล่าสุดแล้ว</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>มีเวอร์ชันใหม่ โปรดอัปเดต</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>อัปเดต</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>มีเวอร์ชันใหม่ อัปเดตเลยไหม</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>ลองใหม่</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>ใช้เลย</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>มีเสียง</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>แจ้งเตือน</translation>
+    </message>
+</context>
+</TS>
