@@ -304,11 +304,19 @@ QString MainWindow::updaterProgram(const QString &programDir)
 #endif
 }
 
+QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5)
+{
+    const QJsonObject argument{{QStringLiteral("pkg_dir"), packagePath},
+                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
+                               {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                               {QStringLiteral("pkg_md5"), packageMd5},
+                               {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
+    return QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+}
+
 void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
 {
-    const QJsonObject argument{{QStringLiteral("pkg_dir"), SettingConfig::instance()->updatePath(strPkgName)},
-                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()}};
-    const QString json = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), QString());
     if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;

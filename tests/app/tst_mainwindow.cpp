@@ -462,7 +462,11 @@ void TestMainWindow::updaterLaunch()
     const QJsonObject argument = QJsonDocument::fromJson(text.mid(2).toUtf8()).object();
     QCOMPARE(argument.value("pkg_dir").toString(), SettingConfig::instance()->updatePath("Haloscape 2.0.zip"));
     QCOMPARE(argument.value("exe_dir").toString(), QCoreApplication::applicationFilePath());
-    QCOMPARE(argument.size(), 2);
+    // The updater waits for this process and logs beside the program's log.
+    QCOMPARE(argument.value("pid").toVariant().toLongLong(), QCoreApplication::applicationPid());
+    QVERIFY(argument.contains("pkg_md5"));
+    QCOMPARE(argument.value("log_dir").toString(), SettingConfig::logDirectory());
+    QCOMPARE(argument.size(), 5);
     // Leave before the exit timer ends the test run.
     m_window.reset();
 }
