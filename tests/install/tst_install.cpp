@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -35,6 +37,7 @@ private slots:
     void desktopEntryStartsTheInstalledProgram();
     void updaterHasNoBrowserEngine();
     void installedProgramUsesTheUserFolders();
+    void packageOfThisBuildUpdatesAnInstallation();
 
 private:
     QString appDir() const { return m_prefix.filePath(QStringLiteral(HALOSCAPE_INSTALL_APPDIR)); }
@@ -55,6 +58,20 @@ QString desktopValue(const QString &path, const QString &key)
             return line.mid(key.size() + 1);
     }
     return QString();
+}
+
+// Process ids of the programs running the executable at path.
+QList<qint64> runningCopies(const QString &path)
+{
+    QList<qint64> pids;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == canonical)
+            pids.append(pid);
+    }
+    return pids;
 }
 
 QStringList treeListing(const QString &dir)
@@ -229,6 +246,61 @@ void TestInstall::installedProgramUsesTheUserFolders()
 
     // Nothing was written beside the program.
     QCOMPARE(treeListing(m_prefix.path()), prefixBefore);
+}
+
+void TestInstall::packageOfThisBuildUpdatesAnInstallation()
+{
+    // An older installation: a copy of this one whose page differs.
+    const QString installation = m_user.filePath(QStringLiteral("older/haloscape"));
+    QVERIFY(QDir().mkpath(QFileInfo(installation).absolutePath()));
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), appDir(), installation});
+    QVERIFY(copy.waitForFinished(60000) && copy.exitCode() == 0);
+    QVERIFY(writeFile(installation + QStringLiteral("/player/index.html"), "older page"));
+
+    const QString package = m_user.filePath(QStringLiteral("update/Haloscape-next.zip"));
+    QVERIFY(QDir().mkpath(QFileInfo(package).absolutePath()));
+    QProcess make;
+    make.setProcessChannelMode(QProcess::ForwardedChannels);
+    make.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/tools/updater/make-package.sh"),
+                                        QStringLiteral(HALOSCAPE_BUILD_DIR), package});
+    QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
+
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const QString program = installation + QStringLiteral("/haloscape");
+    const QJsonObject argument{{QStringLiteral("pkg_dir"), package},
+                               {QStringLiteral("exe_dir"), program},
+                               {QStringLiteral("pid"), endedPid},
+                               {QStringLiteral("pkg_md5"), fileMd5(package)},
+                               {QStringLiteral("log_dir"), m_user.filePath(QStringLiteral("older-log"))}};
+    // The program the updater starts gets folders of its own.
+    QTemporaryDir configDir;
+    QTemporaryDir runtimeDir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), configDir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir.path());
+    QProcess updater;
+    updater.setProcessEnvironment(environment);
+    updater.setProcessChannelMode(QProcess::ForwardedChannels);
+    updater.start(installation + QStringLiteral("/updateProgram/Update"),
+                  {QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact))});
+    QVERIFY(updater.waitForFinished(120000));
+    QCOMPARE(updater.exitCode(), 0);
+
+    QCOMPARE(readFile(installation + QStringLiteral("/player/index.html")),
+             readFile(appDir() + QStringLiteral("/player/index.html")));
+    QVERIFY(QFileInfo(program).isExecutable());
+    QVERIFY(QFileInfo(installation + QStringLiteral("/updateProgram/Update")).isExecutable());
+    // The updated program is running; end it the way a logout would.
+    QTRY_VERIFY_WITH_TIMEOUT(!runningCopies(program).isEmpty(), 30000);
+    const QList<qint64> started = runningCopies(program);
+    QCOMPARE(started.size(), 1);
+    ::kill(pid_t(started.first()), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(runningCopies(program).isEmpty(), 30000);
 }
 
 QTEST_GUILESS_MAIN(TestInstall)

@@ -47,6 +47,7 @@ private slots:
     void waitByProcessId_data();
     void waitByProcessId();
     void programThatDoesNotExitStopsTheUpdate();
+    void badArgumentBringsTheProgramBack();
 
 private:
     // Writes the installation and the package tree; returns the package.
@@ -142,8 +143,10 @@ qint64 TestUpdater::endedProcessId()
 {
     QProcess process;
     process.start(QStringLiteral("true"), QStringList());
+    process.waitForStarted(10000);
+    const qint64 pid = process.processId();
     process.waitForFinished(10000);
-    return process.processId() > 0 ? process.processId() : qint64(0x3ffffff0);
+    return pid;
 }
 
 QJsonObject TestUpdater::argumentFor(const QString &package, const QString &md5, qint64 pid)
@@ -433,6 +436,21 @@ void TestUpdater::programThatDoesNotExitStopsTheUpdate()
     QVERIFY(!QFile::exists(m_ran));
     running.kill();
     running.waitForFinished();
+}
+
+void TestUpdater::badArgumentBringsTheProgramBack()
+{
+    const QString package = makePackage(QStringLiteral("v2"));
+    const QMap<QString, QString> before = snapshot(m_install);
+    // The program quit for the update; without the package's MD5 nothing is
+    // installed, but the user gets the program back.
+    QJsonObject argument = argumentFor(package, fileMd5(package), endedProcessId());
+    argument.remove(QStringLiteral("pkg_md5"));
+    int code = 0;
+    runUpdater(argument, &code);
+    QCOMPARE(code, int(Updater::BadArguments));
+    QCOMPARE(snapshot(m_install), before);
+    QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("old"), 10000);
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <cstdio>
@@ -39,9 +41,15 @@ bool Updater::startProgram(const UpdaterArguments &arguments)
 int Updater::run(const QString &jsonArgument)
 {
     QString error;
-    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(jsonArgument, &error);
+    UpdaterArguments partial;
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(jsonArgument, &error, &partial);
     if (!parsed) {
         log(QStringLiteral("bad argument: %1").arg(error));
+        // The program quit for this update: bring it back once it is gone.
+        if (partial.pid > 0 && QDir::isAbsolutePath(partial.executablePath) &&
+            QFileInfo(partial.executablePath).isExecutable() &&
+            ProcessWaiter::waitForExit(partial.pid, partial.executablePath, partial.waitMs))
+            startProgram(partial);
         return BadArguments;
     }
     const UpdaterArguments &arguments = *parsed;

@@ -22,7 +22,7 @@ QString UpdaterArguments::logFilePath() const
     return QDir(dir).filePath(QStringLiteral("update.log"));
 }
 
-std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QString *error)
+std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QString *error, UpdaterArguments *partial)
 {
     const auto fail = [error](const QString &why) {
         if (error)
@@ -45,6 +45,8 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
     const QJsonValue wait = object.value(QStringLiteral("wait_ms"));
     if (wait.isDouble())
         arguments.waitMs = qMax(0, wait.toInt());
+    if (partial)
+        *partial = arguments;
 
     if (arguments.packagePath.isEmpty() || !QDir::isAbsolutePath(arguments.packagePath))
         return fail(QStringLiteral("\"pkg_dir\" is not an absolute path"));

@@ -28,6 +28,8 @@ struct UpdaterArguments
     QString programName() const;
     QString logFilePath() const;
 
-    // Null, with the reason in *error, when a required key is missing or wrong.
-    static std::optional<UpdaterArguments> parse(const QString &json, QString *error);
+    // Null, with the reason in *error, when a required key is missing or
+    // wrong; *partial (when given) still gets what could be read.
+    static std::optional<UpdaterArguments> parse(const QString &json, QString *error,
+                                                 UpdaterArguments *partial = nullptr);
 };
