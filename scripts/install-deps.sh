@@ -24,6 +24,8 @@ PACKAGES=(
   x11-utils xdotool wmctrl xterm
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
+  # checks the installed desktop entry
+  desktop-file-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive
