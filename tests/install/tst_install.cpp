@@ -2,6 +2,7 @@
 #include "fixturefiles.h"
 #include "testenv.h"
 
+#include <QColor>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -72,6 +73,29 @@ QList<qint64> runningCopies(const QString &path)
             pids.append(pid);
     }
     return pids;
+}
+
+// True when the screen, read back from the X server, shows the built-in
+// wallpaper's blue-grey gradient everywhere on a grid of points (the bare
+// root window is black).
+bool screenShowsBuiltinWallpaper()
+{
+    QProcess capture;
+    capture.start(QStringLiteral("import"),
+                  {QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("png:-")});
+    if (!capture.waitForFinished(30000) || capture.exitCode() != 0)
+        return false;
+    const QImage screen = QImage::fromData(capture.readAllStandardOutput(), "PNG");
+    if (screen.isNull())
+        return false;
+    for (int x = 1; x < 8; ++x) {
+        for (int y = 1; y < 8; ++y) {
+            const QColor pixel = screen.pixelColor(screen.width() * x / 8, screen.height() * y / 8);
+            if (pixel.blue() < 0x30 || pixel.blue() < pixel.red())
+                return false;
+        }
+    }
+    return true;
 }
 
 QStringList treeListing(const QString &dir)
@@ -152,14 +176,12 @@ void TestInstall::desktopEntryStartsTheInstalledProgram()
     QCOMPARE(desktopValue(entry, QStringLiteral("Type")), QStringLiteral("Application"));
     QCOMPARE(desktopValue(entry, QStringLiteral("Exec")), QLatin1Char('"') + installedProgram() + QLatin1Char('"'));
     QCOMPARE(desktopValue(entry, QStringLiteral("Icon")), QStringLiteral("haloscape"));
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-    if (!validator.isEmpty()) {
-        QProcess validate;
-        validate.setProcessChannelMode(QProcess::MergedChannels);
-        validate.start(validator, {entry});
-        QVERIFY(validate.waitForFinished(30000));
-        QVERIFY2(validate.exitCode() == 0, validate.readAll().constData());
-    }
+    QProcess validate;
+    validate.setProcessChannelMode(QProcess::MergedChannels);
+    validate.start(QStringLiteral("desktop-file-validate"), {entry});
+    QVERIFY(validate.waitForFinished(30000));
+    QCOMPARE(validate.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(validate.exitCode() == 0, validate.readAll().constData());
 }
 
 void TestInstall::updaterHasNoBrowserEngine()
@@ -227,6 +249,8 @@ void TestInstall::installedProgramUsesTheUserFolders()
     const QRegularExpressionMatch match = startLine.match(log);
     QVERIFY2(match.hasMatch(), qPrintable(log));
     QCOMPARE(QUrl(match.captured(1)).toLocalFile(), cacheRoot + QStringLiteral("/player/dist/player.js"));
+    // And the user sees it.
+    QTRY_VERIFY_WITH_TIMEOUT(screenShowsBuiltinWallpaper(), 30000);
 
     // Settings and cache in the user's folders.
     QTRY_VERIFY_WITH_TIMEOUT(QSettings(configFile, QSettings::IniFormat).contains(QStringLiteral("SETTING/cache_dir")),
