@@ -17,6 +17,8 @@ PACKAGES=(
   # libraries
   libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libdw-dev
+  # reads the crash dumps in the crash tests
+  lldb
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
   # X servers and window manager for running and testing the windows

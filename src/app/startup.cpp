@@ -7,6 +7,7 @@
 #include "config/settingconfig.h"
 #include "report/logcapture.h"
 #include "report/reporter.h"
+#include "tool/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -31,12 +32,13 @@ void setIdentity()
 
 int run(int argc, char **argv)
 {
-    // The crash handler is installed here, before anything else can fail.
+    // The identity is known before anything else so that the per-user
+    // folders resolve the same way before and after the application object;
+    // the crash handlers need them and go in right after.
+    setIdentity();
+    CrashCapture::install();
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    // The identity is known before the application object so that the
-    // per-user folders resolve the same way before and after it.
-    setIdentity();
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.
@@ -75,6 +77,9 @@ int run(int argc, char **argv)
 
         // Once per start of the program, before the event loop runs.
         Reporter::instance()->reportBehavior(Reporter::Launch);
+
+        // Dumps an earlier run could not send go out now, once.
+        CrashCapture::sendLeftoverDumps();
 
         exitCode = app.exec();
 

@@ -404,7 +404,7 @@ void DesktopTest::attachBeforeShowing()
     manager()->SetWindowShown(id, WorkerWinManger::ShowNormal);
     QVERIFY(manager()->IsWindowShown(id));
     QVERIFY(isEmbedded(id));
-    QCOMPARE(rootPosition(id), QPoint(1280 + 100, 80));
+    QTRY_COMPARE(rootPosition(id), QPoint(1280 + 100, 80));
     QTRY_VERIFY(XWindows::stackIndex(id) < XWindows::stackIndex(icons));
 }
 

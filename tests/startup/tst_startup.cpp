@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSettings>
@@ -30,6 +31,7 @@ private slots:
     void killedInstanceDoesNotBlockNextStart();
     void terminationSignalsExitCleanly_data();
     void terminationSignalsExitCleanly();
+    void crashIsDumpedAndNextStartSendsIt();
 
 private:
     std::unique_ptr<QProcess> startProgram();
@@ -183,6 +185,53 @@ void TestStartup::terminationSignalsExitCleanly()
     QVERIFY(next->waitForStarted());
     QVERIFY(waitUntilListening());
     m_processes.push_back(std::move(next));
+}
+
+void TestStartup::crashIsDumpedAndNextStartSendsIt()
+{
+    // The object store cannot be reached while the program crashes.
+    SettingConfig::instance()->setValue(Settings::OssEndpoint, QStringLiteral("http://127.0.0.1:1"));
+    SettingConfig::instance()->sync();
+    auto crashing = startProgram();
+    QVERIFY(crashing->waitForStarted());
+    QVERIFY(waitUntilListening());
+    ::kill(static_cast<pid_t>(crashing->processId()), SIGSEGV);
+    QVERIFY(crashing->waitForFinished(30000));
+    QCOMPARE(crashing->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(crashing->exitCode(), SIGSEGV);
+
+    // The crash handler installed at start-up wrote the dump, and the crash
+    // report program sent the fatal record and left the dump behind.
+    const auto recordCodes = [this] {
+        QList<int> codes;
+        for (const QJsonValue &upload : m_server->uploads()) {
+            const QByteArray body = upload.toObject().value(QStringLiteral("body")).toString().toUtf8();
+            for (const QJsonValue &record : QJsonDocument::fromJson(body).array())
+                codes.append(record.toObject()
+                                 .value(QStringLiteral("uploadContent"))
+                                 .toObject()
+                                 .value(QStringLiteral("error_code"))
+                                 .toInt());
+        }
+        return codes;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recordCodes().contains(-99998), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(recordCodes().contains(-99999), 60000);
+    const QDir dumps(m_env->configDir() + QStringLiteral("/crashdumps"));
+    const QStringList left = dumps.entryList({QStringLiteral("DumpFile-*.dmp")}, QDir::Files);
+    QCOMPARE(left.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(dumps.filePath(left.first() + QStringLiteral(".lock"))), 60000);
+
+    // The next start sends it.
+    SettingConfig::instance()->setValue(Settings::OssEndpoint, m_server->url(QString()));
+    SettingConfig::instance()->sync();
+    auto next = startProgram();
+    QVERIFY(next->waitForStarted());
+    m_processes.push_back(std::move(next));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->objects().size(), 1, 60000);
+    QCOMPARE(m_server->objects().first().toObject().value(QStringLiteral("key")).toString(),
+             QStringLiteral("haloscape/") + left.first());
+    QTRY_VERIFY_WITH_TIMEOUT(dumps.entryList({QStringLiteral("DumpFile-*.dmp")}, QDir::Files).isEmpty(), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

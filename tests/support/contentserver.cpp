@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QTcpSocket>
+#include <QUrl>
 
 namespace {
 constexpr int StartTimeoutMs = 15000;
@@ -83,6 +84,18 @@ QJsonArray ContentServer::uploads()
 bool ContentServer::clearUploads()
 {
     return control("DELETE", "/_control/uploads").status == 200;
+}
+
+QJsonArray ContentServer::objects()
+{
+    return QJsonDocument::fromJson(control("GET", "/_control/objects").body).array();
+}
+
+QByteArray ContentServer::object(const QString &bucket, const QString &key)
+{
+    const Reply reply = control("GET", "/_control/objects/" + QUrl::toPercentEncoding(bucket) + '/' +
+                                           QUrl::toPercentEncoding(key, "/"));
+    return reply.status == 200 ? reply.body : QByteArray();
 }
 
 // A blocking one-shot HTTP/1.0 exchange on a socket of its own.

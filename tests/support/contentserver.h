@@ -65,6 +65,10 @@ public:
     // The log uploads accepted so far, in the form of requests().
     QJsonArray uploads();
     bool clearUploads();
+    // The objects the object store accepted: {"bucket","key","size","contentType"}.
+    QJsonArray objects();
+    // One stored object's bytes; null when there is none.
+    QByteArray object(const QString &bucket, const QString &key);
 
 private:
     struct Reply

@@ -3,7 +3,7 @@
 // byte ranges, switchable faults and a log of the requests it received.
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
-//                      [--report-sign-key KEY]
+//                      [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]
 //
 // The first line on stdout is the port it listens on.
 
@@ -11,6 +11,7 @@
 #include "control.h"
 #include "files.h"
 #include "logupload.h"
+#include "objectstore.h"
 #include "service.h"
 
 #include <arpa/inet.h>
@@ -33,11 +34,14 @@ constexpr size_t WorkerThreads = 64;
 
 // The program's default signing key for log uploads.
 constexpr const char *DefaultReportSignKey = "zentra2019qx7w";
+// The object store's access key, the same defaults as the program's settings.
+constexpr const char *DefaultOssKeyId = "VCVR1LsJmPvQjRfGtBoRk5Qx";
+constexpr const char *DefaultOssKeySecret = "Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx";
 
 void usage()
 {
     std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
-                 "                          [--report-sign-key KEY]\n";
+                 "                          [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -57,6 +61,8 @@ int main(int argc, char **argv)
     std::string bind = "127.0.0.1";
     bool exitWithParent = false;
     std::string reportSignKey = DefaultReportSignKey;
+    std::string ossKeyId = DefaultOssKeyId;
+    std::string ossKeySecret = DefaultOssKeySecret;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -74,6 +80,10 @@ int main(int argc, char **argv)
             bind = argv[++i];
         } else if (arg == "--report-sign-key" && hasValue) {
             reportSignKey = argv[++i];
+        } else if (arg == "--oss-key-id" && hasValue) {
+            ossKeyId = argv[++i];
+        } else if (arg == "--oss-key-secret" && hasValue) {
+            ossKeySecret = argv[++i];
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -120,6 +130,8 @@ int main(int argc, char **argv)
     registerControlRoutes(service);
     registerLogUploadRoutes(service, reportSignKey);
     registerApiRoutes(service);
+    ObjectStore objectStore(ossKeyId, ossKeySecret);
+    objectStore.registerRoutes(service);
     registerFileRoutes(service);
     registerFallbackRoutes(service);
 
