@@ -24,6 +24,8 @@ PACKAGES=(
   # X servers and window manager for running and testing the windows
   xvfb xauth openbox xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   x11-utils xdotool wmctrl xterm
+  # the Windows parts: cross compiler, and Wine to run their tests
+  g++-mingw-w64-x86-64-posix wine64
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation>The resource update request timed out. Please check your network and try again.</translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation>The program update request timed out. Please check your network and try again.</translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -133,6 +152,10 @@
         <source>取消静音</source>
         <translation>Unmute</translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -170,6 +193,33 @@
     <message>
         <source>解压密码未定义</source>
         <translation>The archive needs a password</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation>You already have the latest version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation>A new version is available. Please update.</translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation>A new version is available. Update now?</translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation>Retry</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN" sourcelanguage="zh_CN">
 <context>
+    <name>ApplicationInfo</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>资源更新请求超时，请检查网络后重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>程序更新请求超时，请检查网络后重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>CDlgYesNo</name>
     <message>
         <source>提示</source>
@@ -133,6 +152,10 @@
         <source>取消静音</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>警告</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -169,6 +192,33 @@
     </message>
     <message>
         <source>解压密码未定义</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateProgram</name>
+    <message>
+        <source>提示</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前已是最新版本</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，请进行更新。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，是否进行更新。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>重试</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -6,8 +6,12 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "report/reporter.h"
+#include "ui/dlgyesno.h"
 #include "ui/language.h"
+#include "update/applicationinfo.h"
 #include "update/datacenter.h"
+#include "update/updateprogram.h"
+#include "update/updateresources.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -43,16 +47,30 @@ MainWindow::MainWindow(QWidget *parent)
     applyStoredLanguage();
     applySettingsDefaults();
 
+    m_updateResources = new UpdateResources(this);
+    m_updateProgram = new UpdateProgram(this);
+
     // The local catalogue, before any service request: it decides whether
     // the next resource reply is compared or adopted, and it tells the media
     // scheme where the wallpaper files are.
     DataCenter::instance()->loadLocalData();
 
+    connect(m_updateProgram, &UpdateProgram::quitApp, this, &MainWindow::onExit);
+    connect(m_updateProgram, &UpdateProgram::programVerUpdateSelReply, this, &MainWindow::onProgramVerUpdateSelReply);
+    connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
+
     createTray();
 
-    // The first update check is started by the service client; the timer runs
-    // from the first resource reply on.
+    // The first update check starts here; the timer runs from the first
+    // resource reply on.
+    m_applicationInfo = new ApplicationInfo(this);
     connect(&m_updateTimer, &QTimer::timeout, this, &MainWindow::onTimeOut);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoReply, this, &MainWindow::onResourceRequestReply);
+    m_applicationInfo->requestProgramVerInfo();
+
+    // The wallpaper starts once the resource check got far enough, or failed.
+    connect(m_updateResources, &UpdateResources::canInitWallpaper, this, &MainWindow::onStartWallpaper);
+    connect(m_applicationInfo, &ApplicationInfo::resourceInfoQueryErr, this, &MainWindow::onStartWallpaper);
 
     m_wallpaperManager = new WallpaperManager(this);
 
@@ -60,10 +78,6 @@ MainWindow::MainWindow(QWidget *parent)
 
     connect(&m_statTimer, &QTimer::timeout, this, &MainWindow::onStatTimeOut);
     m_statTimer.start(StatisticsIntervalMs);
-
-    // Until the service client signals that the wallpaper may start, start it
-    // here, as a failed resource request would.
-    onStartWallpaper();
 }
 
 MainWindow::~MainWindow()
@@ -260,10 +274,13 @@ void MainWindow::applyScreenMode()
     m_wallpaperManager->setScreenMode(singleScreen, screenIndex);
 }
 
-void MainWindow::requestUpdateCheck(bool)
+void MainWindow::requestUpdateCheck(bool userStarted)
 {
-    // Stops the timer, stores who asked and requests the latest release once
-    // the service client exists.
+    if (!m_applicationInfo)
+        return;
+    m_updateTimer.stop();
+    SettingConfig::instance()->setValue(Settings::IsUserUpdate, userStarted);
+    m_applicationInfo->requestProgramVerInfo();
 }
 
 void MainWindow::onCheckUpdate()
@@ -291,8 +308,10 @@ void MainWindow::onProgramVerUpdateSelReply(bool bUpdate)
     if (bUpdate) {
         // An update will be installed: no more checks in this run.
         m_updateTimer.stop();
+        return;
     }
-    // Otherwise the resource list is requested once the service client exists.
+    if (m_applicationInfo)
+        m_applicationInfo->requestResourceInfo();
 }
 
 QString MainWindow::updaterProgram(const QString &programDir)
@@ -316,13 +335,17 @@ QString MainWindow::updaterArgument(const QString &packagePath, const QString &p
 
 void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
 {
-    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), QString());
+    // The release's MD5, which the download engine checked; the updater
+    // checks the file against it again before installing.
+    const QString md5 = m_updateProgram ? m_updateProgram->packageMd5() : QString();
+    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5);
     if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;
     }
-    // The warning dialog is shown here once the message dialog exists.
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
+    DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
+                          false, DlgYesNo::IconInfo);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -10,7 +10,10 @@
 namespace Ui {
 class MainWindow;
 }
+class ApplicationInfo;
 class SystemTray;
+class UpdateProgram;
+class UpdateResources;
 class WallpaperManager;
 
 // The hidden window that owns and wires every other part of the program:
@@ -41,6 +44,9 @@ public:
 
     SystemTray *systemTray() const { return m_tray.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
+    ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
+    UpdateResources *updateResources() const { return m_updateResources; }
+    UpdateProgram *updateProgram() const { return m_updateProgram; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
     bool isExitPending() const { return m_exitTimer.isActive(); }
@@ -93,6 +99,9 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
     WallpaperManager *m_wallpaperManager = nullptr;
+    ApplicationInfo *m_applicationInfo = nullptr;
+    UpdateResources *m_updateResources = nullptr;
+    UpdateProgram *m_updateProgram = nullptr;
     QTimer m_updateTimer;
     QTimer m_statTimer;
     QTimer m_exitTimer;

@@ -12,6 +12,10 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#ifdef Q_OS_WIN
+#include "config/win32system.h"
+#endif
+
 namespace {
 constexpr auto UuidValue = "UUID";
 constexpr auto SdkDeviceIdValue = "BRENLOSDK_DEVICE_ID";
@@ -22,16 +26,17 @@ constexpr auto RunValue = "Haloscape";
 constexpr auto UuidKey = "HKEY_CURRENT_USER\\Software\\Brenlo\\Haloscape";
 constexpr auto SdkKey = "HKEY_CURRENT_USER\\Software\\BrenloSDK";
 
+// String values in the 64-bit view of the registry.
 QString readValue(const char *key, const char *name)
 {
-    QSettings registry(QString::fromLatin1(key), QSettings::Registry64Format);
-    return registry.value(QString::fromLatin1(name)).toString();
+    return QString::fromStdWString(Win32System::readRegistryString(QString::fromLatin1(key).toStdWString(),
+                                                                   QString::fromLatin1(name).toStdWString()));
 }
 
 void writeValue(const char *key, const char *name, const QString &value)
 {
-    QSettings registry(QString::fromLatin1(key), QSettings::Registry64Format);
-    registry.setValue(QString::fromLatin1(name), value);
+    Win32System::writeRegistryString(QString::fromLatin1(key).toStdWString(), QString::fromLatin1(name).toStdWString(),
+                                     value.toStdWString());
 }
 #else
 constexpr auto DesktopGroup = "Desktop Entry";

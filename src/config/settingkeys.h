@@ -43,11 +43,11 @@ inline const SettingKey<int> RemoteDebuggingPort{Setting, "remote_debugging_port
 // Where the program's peers live. The defaults point at the maker's hosts;
 // tests and the demo point them at a local content service.
 inline const SettingKey<QString> ReleaseUrl{Service, "release_url",
-                                            QStringLiteral("http://api.brenlo.com/mock/956/api/getLatestRelease")};
+                                            QStringLiteral("https://api.brenlo.com/mock/956/api/getLatestRelease")};
 inline const SettingKey<QString> ResourceUrl{Service, "resource_url",
                                              QStringLiteral("https://api.brenlo.com/cls/backyard/api/getResource")};
 inline const SettingKey<QString> LogUrl{Service, "log_url",
-                                        QStringLiteral("http://log.brenlo.com/haloscape/dataUpload")};
+                                        QStringLiteral("https://log.brenlo.com/haloscape/dataUpload")};
 inline const SettingKey<QString> OssEndpoint{Service, "oss_endpoint", QStringLiteral("https://oss.brenlo.com")};
 inline const SettingKey<QString> OssBucket{Service, "oss_bucket", QStringLiteral("crashdump")};
 // Secrets: read through SettingConfig, never written to a log.

@@ -5,15 +5,24 @@
 #include <QScreen>
 #include <QStorageInfo>
 
+#ifdef Q_OS_WIN
+#include "config/win32system.h"
+#include <QDir>
+#endif
+
 namespace SystemHelper {
 
 quint64 diskSpace(const QString &path, bool total)
 {
+#ifdef Q_OS_WIN
+    return Win32System::diskSpace(QDir::toNativeSeparators(path).toStdWString(), total);
+#else
     const QStorageInfo storage(path);
     if (!storage.isValid() || !storage.isReady())
         return 0;
     const qint64 bytes = total ? storage.bytesTotal() : storage.bytesFree();
     return bytes > 0 ? quint64(bytes) : 0;
+#endif
 }
 
 QList<int> screenIndexes()

@@ -113,9 +113,10 @@ void startUploader()
 }
 
 // What the filter does: the dump, the stack text and the crash report
-// program. Returns EXCEPTION_EXECUTE_HANDLER in every case, so the faulting
+// program. threadId names the thread that faulted (not always the one this
+// runs on). Returns EXCEPTION_EXECUTE_HANDLER in every case, so the faulting
 // code never resumes.
-LONG writeDumpAndReport(EXCEPTION_POINTERS *exception)
+LONG writeDumpAndReport(EXCEPTION_POINTERS *exception, DWORD threadId)
 {
     const HMODULE dbghelp = LoadLibraryW(L"DbgHelp.dll");
     if (!dbghelp)
@@ -151,7 +152,7 @@ LONG writeDumpAndReport(EXCEPTION_POINTERS *exception)
         return EXCEPTION_EXECUTE_HANDLER;
     }
     MINIDUMP_EXCEPTION_INFORMATION info;
-    info.ThreadId = GetCurrentThreadId();
+    info.ThreadId = threadId;
     info.ExceptionPointers = exception;
     info.ClientPointers = FALSE;
     writeDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpWithDataSegs, exception ? &info : nullptr,
@@ -167,47 +168,79 @@ LONG writeDumpAndReport(EXCEPTION_POINTERS *exception)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
+// The filter's work: repaint the desktop, leave the exception to a debugger,
+// else the dump and the report (once per process: a second crash, on another
+// thread or in this work itself, just ends the process).
+LONG handleCrash(EXCEPTION_POINTERS *exception, DWORD threadId)
+{
+    if (g_repaintHook)
+        g_repaintHook();
+    if (IsDebuggerPresent())
+        return EXCEPTION_CONTINUE_SEARCH;
+    if (InterlockedCompareExchange(&g_handling, 1, 0) != 0)
+        return EXCEPTION_EXECUTE_HANDLER;
+    return writeDumpAndReport(exception, threadId);
+}
+
+// A thread that out-of-stack crashes hand all of that work to. It is made at
+// install time: a thread that ran out of stack cannot make one, nor repaint
+// the desktop or load dbghelp (under Wine the process then dies without a
+// dump), but it can still signal an event and wait.
 struct OverflowWork
 {
     EXCEPTION_POINTERS *exception;
     DWORD threadId;
     LONG result;
 };
+OverflowWork g_overflowWork;
+HANDLE g_overflowStart = nullptr;
+HANDLE g_overflowDone = nullptr;
+volatile LONG g_overflowClaimed = 0;
 
-DWORD WINAPI overflowWorker(LPVOID parameter)
+DWORD WINAPI overflowWorker(LPVOID)
 {
-    auto *work = static_cast<OverflowWork *>(parameter);
-    work->result = writeDumpAndReport(work->exception);
+    WaitForSingleObject(g_overflowStart, INFINITE);
+    g_overflowWork.result = handleCrash(g_overflowWork.exception, g_overflowWork.threadId);
+    SetEvent(g_overflowDone);
     return 0;
+}
+
+void startOverflowWorker()
+{
+    if (g_overflowStart)
+        return;
+    g_overflowStart = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_overflowDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE worker = (g_overflowStart && g_overflowDone)
+                              ? CreateThread(nullptr, 1024 * 1024, overflowWorker, nullptr, 0, nullptr)
+                              : nullptr;
+    if (worker) {
+        CloseHandle(worker);
+        return;
+    }
+    if (g_overflowStart)
+        CloseHandle(g_overflowStart);
+    if (g_overflowDone)
+        CloseHandle(g_overflowDone);
+    g_overflowStart = g_overflowDone = nullptr;
 }
 
 LONG WINAPI crashFilter(EXCEPTION_POINTERS *exception)
 {
-    if (g_repaintHook)
-        g_repaintHook();
-    if (IsDebuggerPresent())
-        return EXCEPTION_CONTINUE_SEARCH;
-    // One report per process: a second crash (another thread, or the filter
-    // itself) just ends the process.
-    if (InterlockedCompareExchange(&g_handling, 1, 0) != 0)
-        return EXCEPTION_EXECUTE_HANDLER;
-
     const bool stackOverflow = exception && exception->ExceptionRecord &&
                                exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW;
     if (!stackOverflow)
-        return writeDumpAndReport(exception);
-    // The faulting thread has almost no stack left: the work gets a thread
-    // with a stack of its own, and the dump still names the faulting thread.
-    static OverflowWork work;
-    work.exception = exception;
-    work.threadId = GetCurrentThreadId();
-    work.result = EXCEPTION_EXECUTE_HANDLER;
-    const HANDLE worker = CreateThread(nullptr, 1024 * 1024, overflowWorker, &work, 0, nullptr);
-    if (!worker)
+        return handleCrash(exception, GetCurrentThreadId());
+    // The faulting thread has almost no stack left: the waiting worker does
+    // everything, and the dump still names the faulting thread.
+    if (!g_overflowStart || InterlockedCompareExchange(&g_overflowClaimed, 1, 0) != 0)
         return EXCEPTION_EXECUTE_HANDLER;
-    WaitForSingleObject(worker, INFINITE);
-    CloseHandle(worker);
-    return work.result;
+    g_overflowWork.exception = exception;
+    g_overflowWork.threadId = GetCurrentThreadId();
+    g_overflowWork.result = EXCEPTION_EXECUTE_HANDLER;
+    SetEvent(g_overflowStart);
+    WaitForSingleObject(g_overflowDone, INFINITE);
+    return g_overflowWork.result;
 }
 
 } // namespace
@@ -223,6 +256,7 @@ bool install(const Settings &settings)
         g_uploaderPath[0] = L'\0';
     static StackWalker walker;
     g_walker = &walker;
+    startOverflowWorker();
     SetUnhandledExceptionFilter(crashFilter);
     return true;
 }

@@ -64,13 +64,33 @@ void sendToShell(HWND progman, WPARAM wParam, LPARAM lParam)
                         ShellReplyTimeoutMs, &result);
 }
 
+bool hasClass(HWND window, const char *className)
+{
+    char name[512] = {};
+    GetClassNameA(window, name, static_cast<int>(sizeof name));
+    return std::strcmp(name, className) == 0;
+}
+
+// The first top-level window of class className below window in z-order.
+// Walked by hand: FindWindowExA(nullptr, window, className, nullptr) means the
+// same on Windows, but Wine's finds nothing when window itself is of another
+// class.
+HWND nextTopLevelOfClass(HWND window, const char *className)
+{
+    for (HWND next = GetWindow(window, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+        if (hasClass(next, className))
+            return next;
+    }
+    return nullptr;
+}
+
 // The "WorkerW" that follows, in z-order, the top-level window holding the
 // icon view ("SHELLDLL_DefView").
 BOOL CALLBACK findWorkerBehindIcons(HWND window, LPARAM found)
 {
     if (!FindWindowExA(window, nullptr, "SHELLDLL_DefView", nullptr))
         return TRUE;
-    HWND worker = FindWindowExA(nullptr, window, "WorkerW", nullptr);
+    HWND worker = nextTopLevelOfClass(window, "WorkerW");
     *reinterpret_cast<HWND *>(found) = worker;
     return worker ? FALSE : TRUE;
 }
@@ -104,13 +124,21 @@ bool isFullyTransparent(HWND window)
     return GetLayeredWindowAttributes(window, &key, &alpha, &flags) && (flags & LWA_ALPHA) && alpha == 0;
 }
 
-bool isCloaked(HWND window)
+bool dwmCloaked(DesktopWindow window, bool *cloaked)
 {
-    DWORD cloaked = 0;
-    return SUCCEEDED(DwmGetWindowAttribute(window, DwmCloakedAttribute, &cloaked, sizeof cloaked)) && cloaked != 0;
+    DWORD value = 0;
+    if (FAILED(DwmGetWindowAttribute(toHwnd(window), DwmCloakedAttribute, &value, sizeof value)))
+        return false;
+    *cloaked = value != 0;
+    return true;
 }
 
 } // namespace
+
+Win32DesktopBackend::Win32DesktopBackend(CloakedQuery cloakedQuery)
+    : m_cloakedQuery(cloakedQuery ? cloakedQuery : &dwmCloaked)
+{
+}
 
 DesktopWindow Win32DesktopBackend::findWorkerWindow()
 {
@@ -138,9 +166,7 @@ DesktopWindow Win32DesktopBackend::findWorkerWindow()
 
 bool Win32DesktopBackend::isRefused(DesktopWindow window)
 {
-    char className[512] = {};
-    GetClassNameA(toHwnd(window), className, static_cast<int>(sizeof className));
-    return std::strcmp(className, "Shell_TrayWnd") == 0;
+    return hasClass(toHwnd(window), "Shell_TrayWnd");
 }
 
 bool Win32DesktopBackend::isAttached(DesktopWindow worker, DesktopWindow window)
@@ -277,7 +303,10 @@ bool Win32DesktopBackend::isWindowCovered(DesktopWindow window, const DesktopRec
             GetClassNameA(sibling, className, static_cast<int>(sizeof className));
             if (std::strcmp(className, "WorkerW") == 0 || std::strcmp(className, "Progman") == 0)
                 continue;
-            if (isCloaked(sibling))
+            // A window manager without cloaking (or an answer we cannot get)
+            // leaves the window counted as seen.
+            bool cloaked = false;
+            if (m_cloakedQuery(fromHwnd(sibling), &cloaked) && cloaked)
                 continue;
 
             char title[1024] = {};

@@ -14,6 +14,14 @@
 class Win32DesktopBackend final : public DesktopBackend
 {
 public:
+    // Asks the window manager whether window is cloaked (kept off the screen
+    // although visible, e.g. on another virtual desktop). False when it cannot
+    // tell; then the window counts as not cloaked.
+    using CloakedQuery = bool (*)(DesktopWindow window, bool *cloaked);
+
+    // The default asks DWM (DWMWA_CLOAKED).
+    explicit Win32DesktopBackend(CloakedQuery cloakedQuery = nullptr);
+
     DesktopWindow findWorkerWindow() override;
     bool isRefused(DesktopWindow window) override;
     bool isAttached(DesktopWindow worker, DesktopWindow window) override;
@@ -30,4 +38,7 @@ public:
     // plain style). 0 on success, 1 on failure (reported on stderr).
     int updateStyles(DesktopWindow window, std::uint32_t styleAnd, std::uint32_t exStyleAnd, std::uint32_t styleOr,
                      std::uint32_t exStyleOr);
+
+private:
+    CloakedQuery m_cloakedQuery;
 };

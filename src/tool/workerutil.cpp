@@ -1,16 +1,18 @@
 #include "tool/workerutil.h"
 
 #include "tool/desktopbackend.h"
+#include "tool/desktopembedder.h"
 
 #include <QCoreApplication>
 #include <QList>
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include "tool/win32desktopbackend.h"
-#else
+#elif defined(HALOSCAPE_X11)
 #include "tool/x11desktopbackend.h"
 #include <QX11Info>
 #endif
@@ -34,10 +36,12 @@ std::unique_ptr<DesktopBackend> createBackend()
 {
 #ifdef Q_OS_WIN
     return std::make_unique<Win32DesktopBackend>();
-#else
+#elif defined(HALOSCAPE_X11)
     if (!QX11Info::isPlatformX11() || !QX11Info::display())
         return nullptr;
     return std::make_unique<X11DesktopBackend>(QX11Info::display());
+#else
+    return nullptr;
 #endif
 }
 
@@ -65,7 +69,7 @@ void WorkerWinManger::destroyInstance()
 
 WorkerWinManger::WorkerWinManger()
 {
-    backend();
+    embedder();
 }
 
 WorkerWinManger::~WorkerWinManger()
@@ -73,132 +77,82 @@ WorkerWinManger::~WorkerWinManger()
     RemoveAllWindows();
 }
 
-DesktopBackend *WorkerWinManger::backend()
+DesktopEmbedder *WorkerWinManger::embedder()
 {
     // Made on first need rather than at construction only: the instance may
     // be created (by the crash handler, say) before the application has its
     // window-system connection.
-    if (!m_backend) {
-        m_backend = createBackend();
-        if (m_backend) {
-            m_worker = toWId(m_backend->findWorkerWindow());
+    if (!m_embedder) {
+        std::unique_ptr<DesktopBackend> backend = createBackend();
+        if (backend) {
+            m_embedder = std::make_unique<DesktopEmbedder>(std::move(backend));
             // The X connection closes with the application: detach and let
             // go of it before that.
             qAddPostRoutine(&WorkerWinManger::destroyInstance);
         }
     }
-    return m_backend.get();
+    return m_embedder.get();
 }
 
 WId WorkerWinManger::FindWorkerWindow()
 {
-    DesktopBackend *desktop = backend();
+    DesktopEmbedder *desktop = embedder();
     return desktop ? toWId(desktop->findWorkerWindow()) : 0;
 }
 
 int WorkerWinManger::AddWindow(WId window)
 {
-    DesktopBackend *desktop = backend();
-    // Without a worker (the shell was not up when we looked) look again
-    // rather than parent the window to nothing.
-    if (desktop && !m_worker)
-        m_worker = toWId(desktop->findWorkerWindow());
-    if (!desktop || !m_worker || window == m_worker || desktop->isRefused(native(window))) {
+    DesktopEmbedder *desktop = embedder();
+    if (!desktop) {
         writeDesktopError("can't add this window\n");
         return 1;
     }
-    if (desktop->isAttached(native(m_worker), native(window))) {
-        writeDesktopError("already added\n");
-        return 1;
-    }
-    DesktopWindow parent = 0;
-    if (!desktop->attach(native(window), native(m_worker), &parent))
-        return 1;
-    m_windows.insert(window, toWId(parent));
-    const DesktopWindow worker = desktop->findWorkerWindow();
-    desktop->updateWindow(worker);
-    m_worker = toWId(worker);
-    return 0;
+    return desktop->addWindow(native(window));
 }
 
 int WorkerWinManger::RemoveWindow(WId window)
 {
-    DesktopBackend *desktop = backend();
-    const WId worker = m_worker;
-    if (window == worker) {
-        writeDesktopError("can't del this window\n");
+    DesktopEmbedder *desktop = embedder();
+    if (!desktop) {
+        writeDesktopError(window ? "already removed\n" : "can't del this window\n");
         return 1;
     }
-    if (!desktop || !m_windows.contains(window)) {
-        writeDesktopError("already removed\n");
-        return 1;
-    }
-    switch (desktop->detach(native(window), native(worker))) {
-    case DesktopBackend::DetachResult::Failed:
-        return 1;
-    case DesktopBackend::DetachResult::Incomplete:
-        m_windows.remove(window);
-        return 1;
-    case DesktopBackend::DetachResult::Done:
-        break;
-    }
-    m_windows.remove(window);
-    return 0;
+    return desktop->removeWindow(native(window));
 }
 
 void WorkerWinManger::RemoveAllWindows()
 {
-    // RemoveWindow edits the record, so walk a copy of its keys.
-    const QList<WId> windows = m_windows.keys();
-    for (WId window : windows) {
-        if (IsWindowShown(window))
-            RemoveWindow(window);
-    }
+    if (m_embedder)
+        m_embedder->removeAllWindows();
 }
 
 void WorkerWinManger::SetWindowShown(WId window, int showCommand)
 {
-    DesktopBackend *desktop = backend();
-    if (!desktop)
-        return;
-    desktop->showWindow(native(window), showCommand);
-    desktop->updateWindow(desktop->findWorkerWindow());
+    if (DesktopEmbedder *desktop = embedder())
+        desktop->setWindowShown(native(window), showCommand);
 }
 
 bool WorkerWinManger::IsWindowShown(WId window)
 {
-    DesktopBackend *desktop = backend();
-    return window && desktop && desktop->isWindowVisible(native(window));
+    DesktopEmbedder *desktop = embedder();
+    return desktop && desktop->isWindowShown(native(window));
 }
 
 int WorkerWinManger::MoveWindowTo(WId window, int left, int top, int right, int bottom)
 {
-    DesktopBackend *desktop = backend();
-    if (!desktop || !desktop->moveWindow(native(window), DesktopRect{left, top, right, bottom}))
-        return 1;
-    desktop->updateWindow(desktop->findWorkerWindow());
-    return 0;
+    DesktopEmbedder *desktop = embedder();
+    return desktop ? desktop->moveWindowTo(native(window), DesktopRect{left, top, right, bottom}) : 1;
 }
 
 WId WorkerWinManger::RefreshWorker()
 {
-    // No backend made here: this may run in a crash handler.
-    if (!m_backend)
-        return 0;
-    // Repaint the worker we know first: that part needs no allocation and is
-    // all a dying process really needs. Looking the worker up again reads
-    // window properties.
-    m_backend->updateWindow(native(m_worker));
-    const DesktopWindow worker = m_backend->findWorkerWindow();
-    if (toWId(worker) != m_worker)
-        m_backend->updateWindow(worker);
-    m_worker = toWId(worker);
-    return m_worker;
+    // Nothing made here: this may run in a crash handler.
+    return m_embedder ? toWId(m_embedder->refreshWorker()) : 0;
 }
 
 bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
 {
-    DesktopBackend *desktop = backend();
+    DesktopEmbedder *desktop = embedder();
     if (!window || !desktop)
         return false;
     DesktopRect area;
@@ -212,5 +166,10 @@ bool WorkerWinManger::IsWindowCovered(WId window, const QRect &rect)
 
 QMap<WId, WId> WorkerWinManger::attachedWindows() const
 {
-    return m_windows;
+    QMap<WId, WId> windows;
+    if (m_embedder) {
+        for (const auto &entry : m_embedder->windows())
+            windows.insert(toWId(entry.first), toWId(entry.second));
+    }
+    return windows;
 }

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-class DesktopBackend;
+class DesktopEmbedder;
 
 // Puts top-level windows behind the desktop icons, takes them out again and
 // answers whether a window is completely hidden by other windows. One
@@ -57,10 +57,9 @@ private:
     // Detaches what is still attached and lets go of the window system while
     // the application still has its connection.
     static void destroyInstance();
-    // The backend, made on first need; null without a window system.
-    DesktopBackend *backend();
+    // The embedding over the window-system backend, made on first need; null
+    // without a window system.
+    DesktopEmbedder *embedder();
 
-    std::unique_ptr<DesktopBackend> m_backend;
-    QMap<WId, WId> m_windows;
-    WId m_worker = 0;
+    std::unique_ptr<DesktopEmbedder> m_embedder;
 };

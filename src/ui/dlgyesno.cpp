@@ -118,9 +118,14 @@ int DlgYesNo::showMessage(const QString &title, const QString &text, bool showCa
         dialog.move(placement.x() + (placement.width() - FormWidth) / 2,
                     placement.y() + (placement.height() - dialog.height()) / 2);
     }
-    if (answerProvider())
-        return answerProvider()(dialog);
     return dialog.exec();
+}
+
+int DlgYesNo::exec()
+{
+    if (answerProvider())
+        return answerProvider()(*this);
+    return DlgFramelessWindow::exec();
 }
 
 void DlgYesNo::setAnswerProvider(AnswerProvider provider)

@@ -56,10 +56,13 @@ public:
     static int showMessage(const QString &title, const QString &text, bool showCancel, int iconType,
                            QWidget *parent = nullptr, const QRect &placement = QRect());
 
-    // Test seam for code that asks the user through showMessage. While a
-    // provider is set, showMessage builds and fills the dialog as usual but,
-    // instead of running it with exec(), hands it to the provider and returns
-    // the provider's answer (1 to accept, 0 to reject). The provider may look
+    // Runs the dialog modally, or asks the answer provider while one is set.
+    int exec() override;
+
+    // Test seam for code that asks the user through showMessage or exec().
+    // While a provider is set, the dialog is built and filled as usual but,
+    // instead of running modally, it is handed to the provider and its answer
+    // is returned (1 to accept, 0 to reject). The provider may look
     // at the dialog (title(), text(), its buttons) and may click a button
     // itself. Pass an empty function to restore the real dialog. Only the GUI
     // thread may set or use it; it is meant for tests only.

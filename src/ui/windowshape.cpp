@@ -4,14 +4,18 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QWidget>
+#ifdef HALOSCAPE_X11
 #include <QX11Info>
+#endif
 
 namespace WindowShape {
 
 bool translucencyAvailable()
 {
+#ifdef HALOSCAPE_X11
     if (QX11Info::isPlatformX11())
         return QX11Info::isCompositingManagerRunning();
+#endif
     return true;
 }
 

@@ -26,18 +26,30 @@ void HttpRequestApi::setRawHeader(const QByteArray &name, const QByteArray &valu
 
 void HttpRequestApi::get(const QString &url, RequestCallback cb)
 {
+    abandonCurrent();
     callback = std::move(cb);
     request.setUrl(QUrl(url));
-    manager.get(request);
+    current = manager.get(request);
     timer.start();
 }
 
 void HttpRequestApi::post(const QString &url, const QByteArray &body, RequestCallback cb)
 {
+    abandonCurrent();
     callback = std::move(cb);
     request.setUrl(QUrl(url));
-    manager.post(request, body);
+    current = manager.post(request, body);
     timer.start();
+}
+
+void HttpRequestApi::abandonCurrent()
+{
+    // Its outcome would otherwise reach the callback of a later request, and
+    // a server that never answers would keep its connection for good.
+    QNetworkReply *reply = current;
+    current = nullptr;
+    if (reply)
+        reply->abort();
 }
 
 void HttpRequestApi::setTimeoutInterval(int msec)
@@ -47,26 +59,28 @@ void HttpRequestApi::setTimeoutInterval(int msec)
 
 void HttpRequestApi::serviceRequestFinished(QNetworkReply *reply)
 {
-    timer.stop();
     reply->deleteLater();
+    if (reply != current)
+        return;
+    current = nullptr;
+    timer.stop();
     if (!callback)
         return;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // The callback runs from a copy: it may well send the next request
     // (a retry), which replaces `callback` while it is still running.
-    const RequestCallback current = callback;
+    const RequestCallback deliver = callback;
     if (reply->error() == QNetworkReply::NoError)
-        current(true, reply->readAll(), QString(), status);
+        deliver(true, reply->readAll(), QString(), status);
     else
-        current(true, QByteArray(), reply->errorString(), status);
+        deliver(true, QByteArray(), reply->errorString(), status);
 }
 
 void HttpRequestApi::onTimeout()
 {
-    // The request itself is not aborted: a late reply still goes to whichever
-    // callback is current when it arrives.
+    abandonCurrent();
     if (!callback)
         return;
-    const RequestCallback current = callback;
-    current(true, QByteArray(), QStringLiteral("请求超时"), TimeoutStatus);
+    const RequestCallback deliver = callback;
+    deliver(true, QByteArray(), QStringLiteral("请求超时"), TimeoutStatus);
 }

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -15,7 +16,9 @@ class QNetworkReply;
 using RequestCallback = std::function<void(bool, QByteArray, QString, int)>;
 
 // Sends one GET or POST at a time, guards it with a 10 s timer and hands the
-// outcome to the current callback. Raw headers stay for every later call.
+// outcome to its callback. A request that timed out, or that a newer one
+// replaced, is abandoned: its late reply reaches no callback and its
+// connection is freed. Raw headers stay for every later call.
 class HttpRequestApi final : public QObject
 {
     Q_OBJECT
@@ -39,8 +42,11 @@ public slots:
     void onTimeout();
 
 private:
+    void abandonCurrent();
+
     QNetworkRequest request;
     QNetworkAccessManager manager;
     QTimer timer;
     RequestCallback callback;
+    QPointer<QNetworkReply> current;
 };

@@ -1,5 +1,6 @@
 #include "contentserver.h"
 #include "enginetest.h"
+#include "fixturefiles.h"
 #include "recordingwallpaper.h"
 #include "testenv.h"
 
@@ -7,7 +8,11 @@
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
 #include "report/reporter.h"
+#include "ui/dlgyesno.h"
 #include "ui/language.h"
+#include "update/applicationinfo.h"
+#include "update/datacenter.h"
+#include "update/updateprogram.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QAction>
@@ -19,6 +24,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -40,7 +46,10 @@ private slots:
     void storedLanguageAppliesAtStart();
     void soundEntryFollowsSupport_data();
     void soundEntryFollowsSupport();
-    void wallpaperStartsOnceAtConstruction();
+    void wallpaperStartsWhenTheResourceRequestFails();
+    void firstCatalogueIsAdoptedAndTheNextCheckStarts();
+    void userCheckSaysUpToDate();
+    void programUpdateStartsTheUpdater();
     void showHideFromTheTray();
     void soundToggleFromTheTray();
     void soundEntryFollowsTheSelection();
@@ -100,6 +109,17 @@ private:
         return record.value("uploadContent").toObject().value("logInfo").toObject().value("actionId").toInt();
     }
 
+    void pointServicesAtServer()
+    {
+        SettingConfig *config = SettingConfig::instance();
+        config->setValue(Settings::ReleaseUrl, m_server->url(QStringLiteral("/mock/956/api/getLatestRelease")));
+        config->setValue(Settings::ResourceUrl, m_server->url(QStringLiteral("/cls/backyard/api/getResource")));
+    }
+    void writeServiceReply(const QString &name, const QByteArray &body)
+    {
+        QVERIFY(writeFile(m_serverRoot.filePath(QStringLiteral("api/") + name), body));
+    }
+
     QTemporaryDir m_serverRoot;
     std::unique_ptr<ContentServer> m_server;
     std::unique_ptr<TestEnv> m_env;
@@ -120,7 +140,20 @@ void TestMainWindow::init()
     SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
     m_log.clear();
+    // The update check asks the local content service: no program update,
+    // and no catalogue (404), so the wallpaper starts once the resource
+    // request has given up.
+    pointServicesAtServer();
+    writeServiceReply(QStringLiteral("getLatestRelease.json"), R"({"has_update":false})");
+    QFile::remove(m_serverRoot.filePath(QStringLiteral("api/getResource.json")));
+    ApplicationInfo::resetRetryCounts();
+    DataCenter::resetForTests();
     m_window = std::make_unique<MainWindow>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->wallpaperManager()->isAnyWallpaperVisible(), 30000);
+    // The error records of that start are not what the cases look at.
+    QVERIFY(Reporter::instance()->flush(30000));
+    QVERIFY(m_server->clearUploads());
+    QVERIFY(m_server->clearRequests());
 }
 
 void TestMainWindow::cleanup()
@@ -184,14 +217,24 @@ void TestMainWindow::soundEntryFollowsSupport()
     QCOMPARE(entryByKey(QStringLiteral("changeAudio"))->isVisible(), supported);
 }
 
-void TestMainWindow::wallpaperStartsOnceAtConstruction()
+void TestMainWindow::wallpaperStartsWhenTheResourceRequestFails()
 {
+    m_window.reset();
+    m_window = std::make_unique<MainWindow>();
     WallpaperManager *manager = m_window->wallpaperManager();
     QVERIFY(manager);
-    // One screen: single-screen mode on the primary screen, shown.
-    QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
-    QVERIFY(manager->isAnyWallpaperVisible());
+    // Nothing shows before the update check has had its say.
+    QVERIFY(!manager->isAnyWallpaperVisible());
     QVERIFY(!SettingConfig::instance()->value(Settings::IsUserUpdate));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isAnyWallpaperVisible(), 30000);
+    // One screen: single-screen mode on the primary screen.
+    QCOMPARE(manager->wallpapers().keys(), QList<int>{0});
+    // Six attempts; a failed resource request does not start the timer.
+    int attempts = 0;
+    for (const QJsonValue &request : m_server->requests())
+        attempts += request.toObject().value("path").toString() == QLatin1String("/cls/backyard/api/getResource");
+    QVERIFY2(attempts >= 6, qPrintable(QString::number(attempts)));
+    QVERIFY(!m_window->updateCheckTimer().isActive());
 
     // A later start signal changes nothing.
     WallPaper *first = manager->wallpapers().value(0);
@@ -199,6 +242,91 @@ void TestMainWindow::wallpaperStartsOnceAtConstruction()
     m_window->onStartWallpaper();
     QCOMPARE(manager->wallpapers().value(0), first);
     QVERIFY(!manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::firstCatalogueIsAdoptedAndTheNextCheckStarts()
+{
+    m_window.reset();
+    writeServiceReply(
+        QStringLiteral("getResource.json"),
+        R"({"retcode":0,"data":{"sweet_conf":{"min_version":"1.0"},"group_videos":{"min_version":"1.0"}}})");
+    QVERIFY(!QFile::exists(DataCenter::instance()->modelFilePath()));
+    m_window = std::make_unique<MainWindow>();
+    // First start: the catalogue is adopted, the hourly timer starts, and
+    // no start signal follows.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->updateCheckTimer().isActive(), 30000);
+    QVERIFY(QFile::exists(DataCenter::instance()->modelFilePath()));
+    QVERIFY(DataCenter::instance()->isLocalDataValid());
+    QCOMPARE(m_window->updateCheckTimer().interval(), 3600000);
+    QVERIFY(!m_window->wallpaperManager()->isAnyWallpaperVisible());
+
+    // The next tick compares the catalogues and starts the wallpaper.
+    m_window->onTimeOut();
+    QVERIFY(!m_window->updateCheckTimer().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->wallpaperManager()->isAnyWallpaperVisible(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->updateCheckTimer().isActive(), 30000);
+    QVERIFY(!SettingConfig::instance()->value(Settings::IsUserUpdate));
+}
+
+void TestMainWindow::userCheckSaysUpToDate()
+{
+    QStringList asked;
+    DlgYesNo::setAnswerProvider([&asked](DlgYesNo &dialog) {
+        asked << dialog.text();
+        return 1;
+    });
+    QVERIFY(m_server->clearRequests());
+    m_window->onCheckUpdate();
+    QVERIFY(SettingConfig::instance()->value(Settings::IsUserUpdate));
+    // The answer, then the resource request that follows it.
+    QTRY_COMPARE_WITH_TIMEOUT(asked, QStringList{QStringLiteral("当前已是最新版本")}, 30000);
+    const auto paths = [this] {
+        QStringList list;
+        for (const QJsonValue &request : m_server->requests())
+            list << request.toObject().value("path").toString();
+        list.removeAll(QStringLiteral("/haloscape/dataUpload"));
+        return list.mid(0, 2);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(paths(),
+                              (QStringList{QStringLiteral("/mock/956/api/getLatestRelease"),
+                                           QStringLiteral("/cls/backyard/api/getResource")}),
+                              30000);
+    DlgYesNo::setAnswerProvider({});
+}
+
+void TestMainWindow::programUpdateStartsTheUpdater()
+{
+    // A release with a package on the service; the user accepts.
+    const QByteArray package = pseudoRandomBytes(64 * 1024, 3);
+    QVERIFY(writeFile(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")), package));
+    const QJsonObject release{{"has_update", true},
+                              {"update_type", 1},
+                              {"package_version", "2.0"},
+                              {"package_url", m_server->url(QStringLiteral("/pkg/Setup_2.0.zip"))},
+                              {"package_md5", fileMd5(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")))}};
+    writeServiceReply(QStringLiteral("getLatestRelease.json"), QJsonDocument(release).toJson());
+    QTemporaryDir programDir;
+    const QString output = programDir.filePath(QStringLiteral("argument.txt"));
+    QVERIFY(QDir(programDir.path()).mkpath(QStringLiteral("updateProgram")));
+    QFile script(MainWindow::updaterProgram(programDir.path()));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\n").arg(output).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    m_window->setProgramDir(programDir.path());
+    DlgYesNo::setAnswerProvider([](DlgYesNo &) { return 1; });
+
+    m_window->onCheckUpdate();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(output).size() > 0, 30000);
+    DlgYesNo::setAnswerProvider({});
+    QVERIFY(m_window->isExitPending());
+    QVERIFY(!m_window->updateCheckTimer().isActive());
+    const QString pkg = SettingConfig::instance()->updatePath(QStringLiteral("Setup_2.0.zip"));
+    QCOMPARE(readFile(output),
+             QJsonDocument(QJsonObject{{"pkg_dir", pkg}, {"exe_dir", QCoreApplication::applicationFilePath()}})
+                 .toJson(QJsonDocument::Compact));
+    QCOMPARE(readFile(pkg), package);
+    m_window.reset();
 }
 
 void TestMainWindow::showHideFromTheTray()
@@ -447,6 +575,11 @@ void TestMainWindow::updaterLaunch()
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
 
+    // The release that offered the package names its MD5.
+    const QString md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY(m_window->updateProgram()->parseReleaseInfo(QJsonDocument(QJsonObject{
+        {"has_update", true}, {"package_url", "http://127.0.0.1:1/pkg/Haloscape 2.0.zip"}, {"package_md5", md5}})));
+
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workDir.path());
     m_window->setProgramDir(programDir.path());
@@ -464,7 +597,7 @@ void TestMainWindow::updaterLaunch()
     QCOMPARE(argument.value("exe_dir").toString(), QCoreApplication::applicationFilePath());
     // The updater waits for this process and logs beside the program's log.
     QCOMPARE(argument.value("pid").toVariant().toLongLong(), QCoreApplication::applicationPid());
-    QVERIFY(argument.contains("pkg_md5"));
+    QCOMPARE(argument.value("pkg_md5").toString(), md5);
     QCOMPARE(argument.value("log_dir").toString(), SettingConfig::logDirectory());
     QCOMPARE(argument.size(), 5);
     // Leave before the exit timer ends the test run.
@@ -475,9 +608,18 @@ void TestMainWindow::updaterMissingKeepsRunning()
 {
     QTemporaryDir programDir;
     m_window->setProgramDir(programDir.path());
+    QStringList shown;
+    DlgYesNo::setAnswerProvider([&shown](DlgYesNo &dialog) {
+        shown << dialog.title() << dialog.text() << QString::number(dialog.cancelButton()->isHidden());
+        return 1;
+    });
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not start the updater")));
     m_window->onUpdatePkgDownloadFinish(QStringLiteral("p.zip"));
+    DlgYesNo::setAnswerProvider({});
     QVERIFY(!m_window->isExitPending());
+    QCOMPARE(shown, (QStringList{QStringLiteral("警告"),
+                                 QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
+                                 QStringLiteral("1")}));
 }
 
 void TestMainWindow::programExitsAfterTheDelay()

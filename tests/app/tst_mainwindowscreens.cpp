@@ -4,6 +4,7 @@
 
 #include "app/mainwindow.h"
 #include "config/settingconfig.h"
+#include "update/datacenter.h"
 #include "wallpaper/wallpaper.h"
 #include "wallpaper/wallpapermanager.h"
 
@@ -49,9 +50,15 @@ void TestMainWindowScreens::firstStart()
     SettingConfig::instance()->setCacheDir(env.path(QStringLiteral("cache")));
     SettingConfig::instance()->setValue(Settings::ShowScreensType, type);
     SettingConfig::instance()->setValue(Settings::ShowScreenIndex, index);
+    // No service answers (nothing listens on port 1): the wallpaper starts
+    // once the resource request has given up.
+    for (const auto *key : {&Settings::ReleaseUrl, &Settings::ResourceUrl, &Settings::LogUrl})
+        SettingConfig::instance()->setValue(*key, QStringLiteral("http://127.0.0.1:1/none"));
+    DataCenter::resetForTests();
 
     MainWindow window;
     WallpaperManager *manager = window.wallpaperManager();
+    QTRY_VERIFY_WITH_TIMEOUT(manager->isAnyWallpaperVisible(), 30000);
     QCOMPARE(manager->wallpapers().keys(), windows);
     for (int key : windows) {
         WallPaper *wallpaper = manager->wallpapers().value(key);

@@ -1,7 +1,10 @@
 #include "app/singleapplication.h"
 #include "config/settingconfig.h"
 #include "contentserver.h"
+#include "report/reporter.h"
 #include "testenv.h"
+
+#include <algorithm>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -56,6 +59,11 @@ void TestStartup::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
+    // The update check asks the local service too, never the maker's hosts.
+    SettingConfig::instance()->setValue(Settings::ReleaseUrl,
+                                        m_server->url(QStringLiteral("/mock/956/api/getLatestRelease")));
+    SettingConfig::instance()->setValue(Settings::ResourceUrl,
+                                        m_server->url(QStringLiteral("/cls/backyard/api/getResource")));
     SettingConfig::instance()->sync();
     m_server->clearUploads();
 }
@@ -65,7 +73,10 @@ QList<int> TestStartup::reportedActions()
     QList<int> actions;
     for (const QJsonValue &upload : m_server->uploads()) {
         const QByteArray body = upload.toObject().value(QStringLiteral("body")).toString().toUtf8();
-        for (const QJsonValue &record : QJsonDocument::fromJson(body).array())
+        for (const QJsonValue &record : QJsonDocument::fromJson(body).array()) {
+            // Error records of the update check (no service answers here) are not actions.
+            if (record.toObject().value(QStringLiteral("eventId")).toInt() != Reporter::BehaviorEventId)
+                continue;
             actions.append(record.toObject()
                                .value(QStringLiteral("uploadContent"))
                                .toObject()
@@ -73,7 +84,11 @@ QList<int> TestStartup::reportedActions()
                                .toObject()
                                .value(QStringLiteral("actionId"))
                                .toInt());
+        }
     }
+    // Uploads travel side by side (the update check's error records too), so
+    // they arrive in any order.
+    std::sort(actions.begin(), actions.end());
     return actions;
 }
 

@@ -63,7 +63,8 @@ private slots:
     void delivers();
     void connectionRefused();
     void timeout();
-    void lateReplyGoesToCurrentCallback();
+    void lateReplyIsDropped();
+    void timedOutRequestsFreeTheirConnections();
     void rawHeadersStayForLaterCalls();
     void postSendsBody();
     void callbackMaySendNextRequest();
@@ -78,6 +79,7 @@ void TestHttpRequestApi::initTestCase()
 {
     QVERIFY(writeFile(m_root.filePath(QStringLiteral("a.txt")), "hello"));
     QVERIFY(writeFile(m_root.filePath(QStringLiteral("empty.json")), {}));
+    QVERIFY(writeFile(m_root.filePath(QStringLiteral("b.txt")), "second file"));
     m_server = std::make_unique<ContentServer>(m_root.path());
     QVERIFY(m_server->isRunning());
 }
@@ -165,7 +167,7 @@ void TestHttpRequestApi::timeout()
     QCOMPARE(HttpRequestApi::TimeoutStatus, 638);
 }
 
-void TestHttpRequestApi::lateReplyGoesToCurrentCallback()
+void TestHttpRequestApi::lateReplyIsDropped()
 {
     HttpRequestApi api;
     Recorder recorder;
@@ -174,17 +176,32 @@ void TestHttpRequestApi::lateReplyGoesToCurrentCallback()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 1, ReplyTimeoutMs);
     QCOMPARE(recorder.calls.at(0).second.status, 638);
 
-    // A second request that will not be answered within the test; its timer
-    // would fire 2 s from now unless the first reply stops it.
-    api.setTimeoutInterval(2000);
-    api.get(m_server->url(QStringLiteral("/a.txt?delay_ms=60000")), recorder.callback(QStringLiteral("second")));
+    // The second request is answered after the first one's late reply would
+    // have come: it gets its own body, not the abandoned request's.
+    api.setTimeoutInterval(20000);
+    api.get(m_server->url(QStringLiteral("/b.txt?delay_ms=2500")), recorder.callback(QStringLiteral("second")));
     QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 2, ReplyTimeoutMs);
     QCOMPARE(recorder.calls.at(1).first, QStringLiteral("second"));
     QCOMPARE(recorder.calls.at(1).second.status, 200);
-    QCOMPARE(recorder.calls.at(1).second.body, QByteArray("hello"));
+    QCOMPARE(recorder.calls.at(1).second.body, QByteArray("second file"));
+}
 
-    QTest::qWait(2500);
-    QCOMPARE(recorder.calls.size(), 2);
+void TestHttpRequestApi::timedOutRequestsFreeTheirConnections()
+{
+    // Qt opens at most six connections per server. Requests that time out
+    // on a server that never answers must not keep them.
+    HttpRequestApi api;
+    Recorder recorder;
+    api.setTimeoutInterval(100);
+    for (int i = 0; i < 8; ++i) {
+        api.get(m_server->url(QStringLiteral("/a.txt?delay_ms=60000&n=%1").arg(i)), recorder.callback(QString()));
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), i + 1, ReplyTimeoutMs);
+    }
+    api.setTimeoutInterval(20000);
+    api.get(m_server->url(QStringLiteral("/a.txt")), recorder.callback(QStringLiteral("answered")));
+    QTRY_COMPARE_WITH_TIMEOUT(recorder.calls.size(), 9, ReplyTimeoutMs);
+    QCOMPARE(recorder.calls.last().second.status, 200);
+    QCOMPARE(recorder.calls.last().second.body, QByteArray("hello"));
 }
 
 void TestHttpRequestApi::rawHeadersStayForLaterCalls()
@@ -240,7 +257,8 @@ void TestHttpRequestApi::callbackMaySendNextRequest()
     {
         explicit Tracker(bool *destroyed)
             : destroyed(destroyed)
-        {}
+        {
+        }
         Tracker(const Tracker &other) = default;
         ~Tracker() { *destroyed = true; }
         bool *destroyed;

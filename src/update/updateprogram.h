@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ui/dlgprogress.h"
+
+#include <QJsonDocument>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+class TaskModel;
+
+// Turns the latest-release reply into the program's self-update: asks the
+// user (or insists, for a mandatory update), downloads the package with a
+// progress dialog and, once it is complete and verified, asks the main
+// window to start the updater. Tells the main window whether the update
+// check goes on to the resources.
+class UpdateProgram final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(UpdateProgram)
+public:
+    static constexpr int MandatoryUpdate = 2;
+
+    explicit UpdateProgram(QObject *parent = nullptr);
+    ~UpdateProgram() override;
+
+    // Stores the release fields when the reply offers an update.
+    bool parseReleaseInfo(const QJsonDocument &reply);
+
+    int updateType() const { return m_updateType; }
+    QString packageVersion() const { return m_packageVersion; }
+    QUrl packageUrl() const { return m_packageUrl; }
+    QString packageMd5() const { return m_packageMd5; }
+    int groupId() const { return m_groupId; }
+    DlgProgress &progressDialog() { return m_progress; }
+
+signals:
+    void quitApp();
+    void doUnzip(QString strPkgName);
+    void programVerUpdateSelReply(bool bUpdate);
+
+public slots:
+    void onCheckProgramUpdate(QJsonDocument obj);
+    void onDownloadProgressUpdate(qlonglong nFinish, qlonglong nTotal, int nGroupId);
+    void onDownloadFinish(int nGroupId);
+    void onDownloadError(int error, QString msg, int nGroupId, TaskModel *taskModel);
+    void onCancelDownload();
+
+private:
+    void promptUpdate();
+    void startDownload();
+
+    int m_updateType = 1;
+    QString m_packageName;
+    QString m_packageVersion;
+    QUrl m_packageUrl;
+    QString m_packageMd5;
+    DlgProgress m_progress;
+    int m_groupId = -1;
+};
