@@ -14,7 +14,6 @@
 #include "update/datacenter.h"
 #include "update/updateprogram.h"
 #include "wallpaper/wallpapermanager.h"
-#include "update/updateprogram.h"
 
 #include <QAction>
 #include <QDir>
