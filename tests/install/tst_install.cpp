@@ -210,8 +210,10 @@ void TestInstall::installedProgramUsesTheUserFolders()
     {
         QDir().mkpath(QFileInfo(configFile).absolutePath());
         QSettings config(configFile, QSettings::IniFormat);
-        config.setValue(QStringLiteral("SERVICE/release_url"), m_server->url(QStringLiteral("/mock/956/api/getLatestRelease")));
-        config.setValue(QStringLiteral("SERVICE/resource_url"), m_server->url(QStringLiteral("/cls/backyard/api/getResource")));
+        config.setValue(QStringLiteral("SERVICE/release_url"),
+                        m_server->url(QStringLiteral("/mock/956/api/getLatestRelease")));
+        config.setValue(QStringLiteral("SERVICE/resource_url"),
+                        m_server->url(QStringLiteral("/cls/backyard/api/getResource")));
         config.setValue(QStringLiteral("SERVICE/log_url"), m_server->url(QStringLiteral("/haloscape/dataUpload")));
         config.setValue(QStringLiteral("SERVICE/oss_endpoint"), m_server->url(QString()));
         config.setValue(QStringLiteral("SETTING/remote_debugging_port"), 0);
