@@ -322,9 +322,13 @@ void TestMainWindow::programUpdateStartsTheUpdater()
     QVERIFY(m_window->isExitPending());
     QVERIFY(!m_window->updateCheckTimer().isActive());
     const QString pkg = SettingConfig::instance()->updatePath(QStringLiteral("Setup_2.0.zip"));
-    QCOMPARE(readFile(output),
-             QJsonDocument(QJsonObject{{"pkg_dir", pkg}, {"exe_dir", QCoreApplication::applicationFilePath()}})
-                 .toJson(QJsonDocument::Compact));
+    // The package the engine verified, with the release's MD5 for the updater to check again.
+    QCOMPARE(readFile(output), QJsonDocument(QJsonObject{{"pkg_dir", pkg},
+                                                         {"exe_dir", QCoreApplication::applicationFilePath()},
+                                                         {"pid", QCoreApplication::applicationPid()},
+                                                         {"pkg_md5", release.value("package_md5")},
+                                                         {"log_dir", SettingConfig::logDirectory()}})
+                                   .toJson(QJsonDocument::Compact));
     QCOMPARE(readFile(pkg), package);
     m_window.reset();
 }
