@@ -47,6 +47,12 @@ encode aurora_calm 4 "gradients=s=$size:speed=0.03:c0=0x0b132b:c1=0x1c7c54:c2=0x
 encode aurora_glow 4 "gradients=s=$size:speed=0.06:c0=0x240046:c1=0x7b2cbf:c2=0x10002b:c3=0xc77dff:r=30"
 encode ocean_waves 6 "mandelbrot=s=$size:r=30:start_scale=2:end_scale=0.4"
 encode game_life 5 "life=s=320x180:mold=10:r=30:ratio=0.1:death_color=#203050:life_color=#40c0ff"
+# A game video with sound: a growing cellular automaton over a soft tone.
+ffmpeg -v error -y -f lavfi -i "cellauto=s=320x180:rule=110:r=30,scale=${size/x/:}:flags=neighbor,format=yuv420p" \
+  -f lavfi -i "sine=frequency=220:sample_rate=44100,volume=0.2" -t 4 -c:v libx264 -preset veryfast -crf 28 \
+  -c:a aac -b:a 64k -shortest -movflags +faststart "$work/game_rally.mp4"
+{ printf 'HS'; cat "$work/game_rally.mp4"; } > "$out/files/game_rally.mp4"
+ffmpeg -v error -y -ss 2 -i "$work/game_rally.mp4" -frames:v 1 -vf "scale=320:-2" "$out/files/game_rally.jpg"
 
 entry() { # KEY FILE -> one video object
   local file="$out/files/$2"
@@ -54,7 +60,7 @@ entry() { # KEY FILE -> one video object
     "$(md5sum "$file" | cut -d' ' -f1)" "$(stat -c %s "$file")"
 }
 names() { # ZH EN -> lang_name array
-  printf '[{"lang":"zh","name":"%s"},{"lang":"en","name":"%s"}]' "$1" "$2"
+  printf '[{"lang":"zh-cn","name":"%s"},{"lang":"en-us","name":"%s"}]' "$1" "$2"
 }
 total() { local sum=0 f; for f in "$@"; do sum=$((sum + $(stat -c %s "$out/files/$f"))); done; echo "$sum"; }
 
@@ -67,8 +73,11 @@ catalogue+=$(printf '{"style":"aurora","lang_name":%s,"cover":"%s/aurora_calm.jp
 catalogue+=$(printf '{"style":"ocean","lang_name":%s,"cover":"%s/ocean_waves.jpg","size":"%s","videos":[%s]}' \
   "$(names 深海 Ocean)" "$base_url" "$(total ocean_waves.mp4)" "$(entry waves ocean_waves.mp4)")
 catalogue+=$(printf ']},"group_videos":{"min_version":"1.0.0","video_groups":[{"lang_name":%s,"videos":[' "$(names 游戏 Games)")
-catalogue+=$(printf '{"vid":"101","key":"life","type":"VideoTypeSilent","lang_name":%s,"cover":"%s/game_life.jpg","video":"%s/game_life.mp4","sign":"%s","size":"%s"}' \
+catalogue+=$(printf '{"vid":"101","key":"life","type":"VideoTypeSilent","lang_name":%s,"cover":"%s/game_life.jpg","video":"%s/game_life.mp4","sign":"%s","size":"%s"},' \
   "$(names 生命 Life)" "$base_url" "$base_url" "$(md5sum "$game_file" | cut -d' ' -f1)" "$(stat -c %s "$game_file")")
+rally_file="$out/files/game_rally.mp4"
+catalogue+=$(printf '{"vid":"102","key":"rally","type":"VideoTypeVoiced","lang_name":%s,"cover":"%s/game_rally.jpg","video":"%s/game_rally.mp4","sign":"%s","size":"%s"}' \
+  "$(names 律动 Rhythm)" "$base_url" "$base_url" "$(md5sum "$rally_file" | cut -d' ' -f1)" "$(stat -c %s "$rally_file")")
 catalogue+=']}]},"web_conf":{"conf_list":[]}}}'
 
 printf '%s' "$catalogue" > "$out/catalogue.json"
@@ -79,7 +88,7 @@ if [ -n "$cache" ]; then
   mkdir -p "$cache/vesk/aurora" "$cache/vesk/ocean" "$cache/game" "$cache/player"
   cp "$out/files/aurora_calm.mp4" "$out/files/aurora_glow.mp4" "$cache/vesk/aurora/"
   cp "$out/files/ocean_waves.mp4" "$cache/vesk/ocean/"
-  cp "$out/files/game_life.mp4" "$cache/game/"
+  cp "$out/files/game_life.mp4" "$out/files/game_rally.mp4" "$cache/game/"
   cp "$out/state_config.json" "$cache/player/state_config.json"
   # model.dd: a 32-bit big-endian byte count, then the catalogue's JSON.
   length=$(printf '%s' "$catalogue" | wc -c)
@@ -88,5 +97,5 @@ if [ -n "$cache" ]; then
     printf "\\x$(printf %02x $(((length >> 8) & 255)))\\x$(printf %02x $((length & 255)))"
     printf '%s' "$catalogue"
   } > "$cache/model.dd"
-  echo "installed into $cache (wallpapers: aurora, ocean; game video: 101)"
+  echo "installed into $cache (wallpapers: aurora, ocean; game videos: 101, 102)"
 fi

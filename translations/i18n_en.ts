@@ -69,6 +69,13 @@
     </message>
 </context>
 <context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation>Choose wallpaper</translation>
+    </message>
+</context>
+<context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
@@ -220,6 +227,21 @@
     <message>
         <source>重试</source>
         <translation>Retry</translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation>Use now</translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation>Sound</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Notice</translation>
     </message>
 </context>
 </TS>

@@ -69,6 +69,13 @@
     </message>
 </context>
 <context>
+    <name>DlgResouceManager</name>
+    <message>
+        <source>选择桌面</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
@@ -115,7 +122,7 @@
     <name>LangTextWidget</name>
     <message>
         <source>Vesk</source>
-        <translation type="unfinished"></translation>
+        <translation>主题壁纸</translation>
     </message>
 </context>
 <context>
@@ -219,6 +226,21 @@
     </message>
     <message>
         <source>重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WgtResItem</name>
+    <message>
+        <source>立即使用</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>有声</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -6,6 +6,7 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "report/reporter.h"
+#include "ui/dlgresoucemanager.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
 #include "update/applicationinfo.h"
@@ -50,6 +51,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_updateResources = new UpdateResources(this);
     m_updateProgram = new UpdateProgram(this);
 
+    // The resource manager follows the data center's catalogue, so it exists
+    // before the catalogue loads.
+    m_resManager = std::make_unique<DlgResouceManager>();
+    connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
+
     // The local catalogue, before any service request: it decides whether
     // the next resource reply is compared or adopted, and it tells the media
     // scheme where the wallpaper files are.
@@ -60,6 +66,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
 
     createTray();
+    openResourceManagerWithoutTray();
 
     // The first update check starts here; the timer runs from the first
     // resource reply on.
@@ -83,7 +90,38 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     ui.reset();
+    m_resManager.reset();
     m_tray.reset();
+}
+
+namespace {
+MainWindow::TrayProbe &trayProbe()
+{
+    static MainWindow::TrayProbe probe;
+    return probe;
+}
+} // namespace
+
+void MainWindow::setTrayProbe(TrayProbe probe)
+{
+    trayProbe() = std::move(probe);
+}
+
+bool MainWindow::isTrayAvailable()
+{
+    return trayProbe() ? trayProbe()() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void MainWindow::openResourceManagerWithoutTray()
+{
+    if (isTrayAvailable())
+        return;
+    qWarning().noquote() << "no system tray available: the tray menu cannot be shown";
+    SettingConfig *config = SettingConfig::instance();
+    const bool chosen =
+        !config->getStringValue(Settings::CurSelResId.group, Settings::CurSelResId.name, QString()).isEmpty();
+    if (!chosen && m_resManager)
+        m_resManager->showNormal();
 }
 
 void MainWindow::cleanUpPlayer()
@@ -132,7 +170,12 @@ void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 
 void MainWindow::onShowResManagerDlg()
 {
-    // Opens the resource manager once it exists.
+    if (m_resManager && m_resManager->isWindow()) {
+        m_resManager->showNormal();
+        // Brought to the front when it was open behind other windows.
+        m_resManager->raise();
+        m_resManager->activateWindow();
+    }
     report(2009);
 }
 
@@ -220,7 +263,13 @@ void MainWindow::onBeforeSysMenuPoped()
 
 void MainWindow::onLeftButtonClickSysTray()
 {
-    // Shows the resource manager once it exists.
+    if (m_resManager)
+        m_resManager->showNormal();
+}
+
+void MainWindow::onSelVideoChanged(ResItemParam param)
+{
+    switchWallpaperContent(param.bGameVideo, param.strId, param.strFileName, param.bVoiced);
 }
 
 void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)

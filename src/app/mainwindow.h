@@ -5,12 +5,16 @@
 #include <QTimer>
 #include <QVector>
 
+#include "ui/resitemparam.h"
+
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class MainWindow;
 }
 class ApplicationInfo;
+class DlgResouceManager;
 class SystemTray;
 class UpdateProgram;
 class UpdateResources;
@@ -43,6 +47,7 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
+    DlgResouceManager *resourceManager() const { return m_resManager.get(); }
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
     ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
     UpdateResources *updateResources() const { return m_updateResources; }
@@ -63,6 +68,12 @@ public:
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 
+    // Test seam: decides whether the desktop offers a system tray, in place
+    // of asking the window system. An empty function asks it again.
+    using TrayProbe = std::function<bool()>;
+    static void setTrayProbe(TrayProbe probe);
+    static bool isTrayAvailable();
+
 public slots:
     void onShowResManagerDlg();
     void onShowHide();
@@ -74,6 +85,7 @@ public slots:
     void onSettingChange(const QVector<int> &changedList);
     void onBeforeSysMenuPoped();
     void onLeftButtonClickSysTray();
+    void onSelVideoChanged(ResItemParam param);
     void onMigrationResource(const QString &strNewPath);
     void onStartWallpaper();
     void onCheckUpdate();
@@ -91,6 +103,9 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
+    // Without a tray the resource manager is the way in: it opens by itself
+    // while no wallpaper has been chosen yet.
+    void openResourceManagerWithoutTray();
     void applyScreenMode();
     void requestUpdateCheck(bool userStarted);
     // Behaviour events go to the reporter from here.
@@ -98,6 +113,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<SystemTray> m_tray;
+    std::unique_ptr<DlgResouceManager> m_resManager;
     WallpaperManager *m_wallpaperManager = nullptr;
     ApplicationInfo *m_applicationInfo = nullptr;
     UpdateResources *m_updateResources = nullptr;

@@ -54,7 +54,12 @@ void SystemTray::setActionVisible(const QString &key, bool visible)
 
 void SystemTray::onActivated(QSystemTrayIcon::ActivationReason reason)
 {
-    if (!m_menu || (reason != QSystemTrayIcon::DoubleClick && reason != QSystemTrayIcon::Trigger))
+    // A single left click goes straight to the wallpaper choice.
+    if (reason == QSystemTrayIcon::Trigger) {
+        emit leftButtonClick();
+        return;
+    }
+    if (!m_menu || reason != QSystemTrayIcon::DoubleClick)
         return;
     // Open the menu above the icon; a right click is served by Qt itself.
     const QRect iconArea = geometry();

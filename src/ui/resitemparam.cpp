@@ -1,0 +1,6 @@
+#include "resitemparam.h"
+
+void ResItemParam::registerMetaType()
+{
+    qRegisterMetaType<ResItemParam>("ResItemParam");
+}
