@@ -298,6 +298,8 @@
 
   var handlers = {
     START: function () {
+      // The program's log shows that the page runs, and from where.
+      log('START ' + (player.mode || 'builtin') + ' ' + (player.value || ''));
       player.started = true;
       player.playCount = 0;
       player.waitingSync = false;

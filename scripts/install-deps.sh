@@ -34,6 +34,8 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix wine64
   # sample content, archive fixtures, references for benchmarks
   ffmpeg p7zip-full zip curl imagemagick
+  # checks the installed desktop entry
+  desktop-file-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive

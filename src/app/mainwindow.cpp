@@ -462,11 +462,22 @@ QString MainWindow::updaterProgram(const QString &programDir)
 #endif
 }
 
+QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5)
+{
+    const QJsonObject argument{{QStringLiteral("pkg_dir"), packagePath},
+                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
+                               {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                               {QStringLiteral("pkg_md5"), packageMd5},
+                               {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
+    return QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+}
+
 void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
 {
-    const QJsonObject argument{{QStringLiteral("pkg_dir"), SettingConfig::instance()->updatePath(strPkgName)},
-                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()}};
-    const QString json = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
+    // The release's MD5, which the download engine checked; the updater
+    // checks the file against it again before installing.
+    const QString md5 = m_updateProgram ? m_updateProgram->packageMd5() : QString();
+    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5);
     if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;

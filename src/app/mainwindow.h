@@ -67,6 +67,9 @@ public:
     // The updater program in programDir. The program's own folder is used,
     // never the working folder: started at log-on that is the home folder.
     static QString updaterProgram(const QString &programDir);
+    // The updater's one argument: the package and its MD5, this program's
+    // executable and process id (waited for), and where the updater logs.
+    static QString updaterArgument(const QString &packagePath, const QString &packageMd5);
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 

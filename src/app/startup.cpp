@@ -6,6 +6,7 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
+#include "report/logcapture.h"
 #include "report/reporter.h"
 #include "tool/crashcapture.h"
 
@@ -89,6 +90,8 @@ int run(int argc, char **argv)
             app.sendMessage(QString::fromLatin1(RaiseMessage), RaiseTimeoutMs);
             return -1;
         }
+        // Only the one instance writes the log file.
+        LogCapture::install(SettingConfig::logDirectory());
 
         loadStyleSheet();
         setIdentity();

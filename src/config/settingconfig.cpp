@@ -12,6 +12,7 @@
 namespace {
 constexpr auto ConfigFileName = "config.ini";
 constexpr auto CacheFolderName = "haloscapecache";
+constexpr auto LogFolderName = "log";
 constexpr auto ConfigDirEnv = "HALOSCAPE_CONFIG_DIR";
 
 std::atomic<SettingConfig *> s_instance{nullptr};
@@ -250,25 +251,52 @@ QSettings::Status SettingConfig::status()
     return m_settings ? m_settings->status() : QSettings::AccessError;
 }
 
-SettingConfig::Locations SettingConfig::resolveLocations(const QString &overrideDir, const QString &executableDir,
-                                                         bool executableDirWritable, const QString &userConfigDir,
-                                                         const QString &userCacheDir)
+SettingConfig::Locations SettingConfig::resolveLocations(const LocationInputs &inputs)
 {
-    if (!overrideDir.isEmpty())
-        return {overrideDir, QDir(overrideDir).filePath(CacheFolderName)};
-    if (executableDirWritable)
-        return {executableDir, QDir(executableDir).filePath(CacheFolderName)};
-    return {userConfigDir, QDir(userCacheDir).filePath(CacheFolderName)};
+    const auto beside = [](const QString &dir) {
+        return Locations{dir, QDir(dir).filePath(CacheFolderName), QDir(dir).filePath(LogFolderName)};
+    };
+    if (!inputs.overrideDir.isEmpty())
+        return beside(inputs.overrideDir);
+    if (inputs.executableDirWritable && !inputs.installedLayout)
+        return beside(inputs.executableDir);
+    return {inputs.userConfigDir, QDir(inputs.userCacheDir).filePath(CacheFolderName),
+            QDir(inputs.userStateDir).filePath(LogFolderName)};
 }
 
 namespace {
+// The per-user folder for state that outlives a run but is no setting (the
+// log): $XDG_STATE_HOME, else ~/.local/state, with the same organisation and
+// application folders Qt uses for the others.
+QString userStateDir()
+{
+#ifdef Q_OS_WIN
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#else
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_STATE_HOME"));
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    QString dir = base;
+    if (!QCoreApplication::organizationName().isEmpty())
+        dir += QLatin1Char('/') + QCoreApplication::organizationName();
+    if (!QCoreApplication::applicationName().isEmpty())
+        dir += QLatin1Char('/') + QCoreApplication::applicationName();
+    return dir;
+#endif
+}
+
 SettingConfig::Locations currentLocations()
 {
-    const QString overrideDir = QString::fromLocal8Bit(qgetenv(ConfigDirEnv));
-    const QString exeDir = SettingConfig::executableDir();
-    return SettingConfig::resolveLocations(overrideDir, exeDir, isWritableDirectory(exeDir),
-                                           QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
-                                           QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    SettingConfig::LocationInputs inputs;
+    inputs.overrideDir = QString::fromLocal8Bit(qgetenv(ConfigDirEnv));
+    inputs.executableDir = SettingConfig::executableDir();
+    inputs.executableDirWritable = isWritableDirectory(inputs.executableDir);
+    inputs.installedLayout =
+        QFileInfo::exists(QDir(inputs.executableDir).filePath(QLatin1String(SettingConfig::InstallMarkerName)));
+    inputs.userConfigDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    inputs.userCacheDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    inputs.userStateDir = userStateDir();
+    return SettingConfig::resolveLocations(inputs);
 }
 } // namespace
 
@@ -280,6 +308,11 @@ QString SettingConfig::configDirectory()
 QString SettingConfig::defaultCacheDir()
 {
     return currentLocations().cacheDir;
+}
+
+QString SettingConfig::logDirectory()
+{
+    return currentLocations().logDir;
 }
 
 QString SettingConfig::normalizedCacheRoot(const QString &chosenPath)

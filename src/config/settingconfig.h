@@ -79,19 +79,35 @@ public:
     QSettings::Status status();
 
     // Where config.ini lives: the override when set, else the executable's
-    // folder when it is writable, else the per-user configuration folder.
+    // folder when it is writable and not an installation (a portable copy or
+    // the build tree), else the per-user configuration folder.
     static QString configDirectory();
     // The cache root used when cache_dir is empty.
     static QString defaultCacheDir();
-    // The decision behind both, with every input given, so it can be tested.
+    // The folder of the program's log file.
+    static QString logDirectory();
+    // The decision behind all three, with every input given, so it can be tested.
+    struct LocationInputs
+    {
+        QString overrideDir;
+        QString executableDir;
+        bool executableDirWritable = false;
+        // install.ini beside the executable: an installation keeps its
+        // settings, cache and log in the user's folders.
+        bool installedLayout = false;
+        QString userConfigDir;
+        QString userCacheDir;
+        QString userStateDir;
+    };
     struct Locations
     {
         QString configDir;
         QString cacheDir;
+        QString logDir;
     };
-    static Locations resolveLocations(const QString &overrideDir, const QString &executableDir,
-                                      bool executableDirWritable, const QString &userConfigDir,
-                                      const QString &userCacheDir);
+    static Locations resolveLocations(const LocationInputs &inputs);
+    // The marker file that makes a folder an installation.
+    static constexpr const char *InstallMarkerName = "install.ini";
     // A user-chosen cache location always ends in a folder named haloscapecache.
     static QString normalizedCacheRoot(const QString &chosenPath);
     // The folder of the running executable; usable before QCoreApplication exists.

@@ -13,6 +13,7 @@
 #include "ui/language.h"
 #include "update/applicationinfo.h"
 #include "update/datacenter.h"
+#include "update/updateprogram.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QAction>
@@ -323,9 +324,13 @@ void TestMainWindow::programUpdateStartsTheUpdater()
     QVERIFY(m_window->isExitPending());
     QVERIFY(!m_window->updateCheckTimer().isActive());
     const QString pkg = SettingConfig::instance()->updatePath(QStringLiteral("Setup_2.0.zip"));
-    QCOMPARE(readFile(output),
-             QJsonDocument(QJsonObject{{"pkg_dir", pkg}, {"exe_dir", QCoreApplication::applicationFilePath()}})
-                 .toJson(QJsonDocument::Compact));
+    // The package the engine verified, with the release's MD5 for the updater to check again.
+    QCOMPARE(readFile(output), QJsonDocument(QJsonObject{{"pkg_dir", pkg},
+                                                         {"exe_dir", QCoreApplication::applicationFilePath()},
+                                                         {"pid", QCoreApplication::applicationPid()},
+                                                         {"pkg_md5", release.value("package_md5")},
+                                                         {"log_dir", SettingConfig::logDirectory()}})
+                                   .toJson(QJsonDocument::Compact));
     QCOMPARE(readFile(pkg), package);
     m_window.reset();
 }
@@ -608,6 +613,11 @@ void TestMainWindow::updaterLaunch()
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     }
 
+    // The release that offered the package names its MD5.
+    const QString md5 = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY(m_window->updateProgram()->parseReleaseInfo(QJsonDocument(QJsonObject{
+        {"has_update", true}, {"package_url", "http://127.0.0.1:1/pkg/Haloscape 2.0.zip"}, {"package_md5", md5}})));
+
     const QString previous = QDir::currentPath();
     QDir::setCurrent(workDir.path());
     m_window->setProgramDir(programDir.path());
@@ -623,7 +633,11 @@ void TestMainWindow::updaterLaunch()
     const QJsonObject argument = QJsonDocument::fromJson(text.mid(2).toUtf8()).object();
     QCOMPARE(argument.value("pkg_dir").toString(), SettingConfig::instance()->updatePath("Haloscape 2.0.zip"));
     QCOMPARE(argument.value("exe_dir").toString(), QCoreApplication::applicationFilePath());
-    QCOMPARE(argument.size(), 2);
+    // The updater waits for this process and logs beside the program's log.
+    QCOMPARE(argument.value("pid").toVariant().toLongLong(), QCoreApplication::applicationPid());
+    QCOMPARE(argument.value("pkg_md5").toString(), md5);
+    QCOMPARE(argument.value("log_dir").toString(), SettingConfig::logDirectory());
+    QCOMPARE(argument.size(), 5);
     // Leave before the exit timer ends the test run.
     m_window.reset();
 }

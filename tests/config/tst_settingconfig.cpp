@@ -136,29 +136,48 @@ void TestSettingConfig::resolveLocations_data()
 {
     QTest::addColumn<QString>("overrideDir");
     QTest::addColumn<bool>("exeWritable");
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("configDir");
     QTest::addColumn<QString>("cacheDir");
+    QTest::addColumn<QString>("logDir");
 
-    QTest::newRow("override wins") << "/ovr" << true << "/ovr"
-                                   << "/ovr/haloscapecache";
-    QTest::newRow("portable") << "" << true << "/opt/hs"
-                              << "/opt/hs/haloscapecache";
-    QTest::newRow("installed read-only") << "" << false << "/home/u/.config/Brenlo/Haloscape"
-                                         << "/home/u/.cache/Brenlo/Haloscape/haloscapecache";
+    QTest::newRow("override wins") << "/ovr" << true << true << "/ovr"
+                                   << "/ovr/haloscapecache"
+                                   << "/ovr/log";
+    QTest::newRow("portable") << "" << true << false << "/opt/hs"
+                              << "/opt/hs/haloscapecache"
+                              << "/opt/hs/log";
+    QTest::newRow("read-only") << "" << false << false << "/home/u/.config/Brenlo/Haloscape"
+                               << "/home/u/.cache/Brenlo/Haloscape/haloscapecache"
+                               << "/home/u/.local/state/Brenlo/Haloscape/log";
+    // An installation the user owns (a prefix in the home folder) is still
+    // an installation: nothing is written beside the program.
+    QTest::newRow("installed, writable") << "" << true << true << "/home/u/.config/Brenlo/Haloscape"
+                                         << "/home/u/.cache/Brenlo/Haloscape/haloscapecache"
+                                         << "/home/u/.local/state/Brenlo/Haloscape/log";
 }
 
 void TestSettingConfig::resolveLocations()
 {
     QFETCH(QString, overrideDir);
     QFETCH(bool, exeWritable);
+    QFETCH(bool, installed);
     QFETCH(QString, configDir);
     QFETCH(QString, cacheDir);
+    QFETCH(QString, logDir);
 
-    const auto result = SettingConfig::resolveLocations(overrideDir, QStringLiteral("/opt/hs"), exeWritable,
-                                                        QStringLiteral("/home/u/.config/Brenlo/Haloscape"),
-                                                        QStringLiteral("/home/u/.cache/Brenlo/Haloscape"));
+    SettingConfig::LocationInputs inputs;
+    inputs.overrideDir = overrideDir;
+    inputs.executableDir = QStringLiteral("/opt/hs");
+    inputs.executableDirWritable = exeWritable;
+    inputs.installedLayout = installed;
+    inputs.userConfigDir = QStringLiteral("/home/u/.config/Brenlo/Haloscape");
+    inputs.userCacheDir = QStringLiteral("/home/u/.cache/Brenlo/Haloscape");
+    inputs.userStateDir = QStringLiteral("/home/u/.local/state/Brenlo/Haloscape");
+    const auto result = SettingConfig::resolveLocations(inputs);
     QCOMPARE(result.configDir, configDir);
     QCOMPARE(result.cacheDir, cacheDir);
+    QCOMPARE(result.logDir, logDir);
 }
 
 void TestSettingConfig::configFileFollowsOverride()

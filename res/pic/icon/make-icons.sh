@@ -43,3 +43,13 @@ for size in 16 32 48 64; do
 done
 convert /tmp/haloscape-icon-{16,32,48,64}.png icon.ico
 rm -f /tmp/haloscape-icon-{16,32,48,64}.png
+
+# the same drawing for the desktop's icon theme (dist/icons/haloscape.svg is
+# its scalable form): drawn at 512 and scaled down
+for size in 48 128 256; do
+  convert -size 512x512 xc:none \
+    -fill "#1b263b" -draw "roundrectangle 16,16 496,496 104,104" \
+    -fill none -stroke "#f2c14e" -strokewidth 48 -draw "circle 256,256 256,104" \
+    -stroke none -fill "#ffe9a8" -draw "circle 256,256 256,200" \
+    -resize ${size}x${size} -strip "PNG32:../../../dist/icons/haloscape-$size.png"
+done
