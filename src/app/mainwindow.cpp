@@ -85,6 +85,9 @@ MainWindow::MainWindow(QWidget *parent)
     // The wallpaper starts once the resource check got far enough, or failed.
     connect(m_updateResources, &UpdateResources::canInitWallpaper, this, &MainWindow::onStartWallpaper);
     connect(m_applicationInfo, &ApplicationInfo::resourceInfoQueryErr, this, &MainWindow::onStartWallpaper);
+    // On a fresh cache the first catalogue is adopted without a comparison;
+    // the wallpaper must not wait for the next hourly check.
+    connect(DataCenter::instance(), &DataCenter::resInfoAdopted, this, &MainWindow::onStartWallpaper);
 
     createWallpaperManager();
 
@@ -368,6 +371,11 @@ void MainWindow::onStartWallpaper()
     applyScreenMode();
     m_wallpaperManager->setWallpaperVisible(true);
     m_firstStart = false;
+    SettingConfig *config = SettingConfig::instance();
+    qInfo().noquote() << QStringLiteral("wallpaper started: %1 \"%2\"")
+                             .arg(config->value(Settings::CurSelResType) == 1 ? QStringLiteral("game video")
+                                                                              : QStringLiteral("wallpaper"),
+                                  config->value(Settings::CurSelResId));
 }
 
 void MainWindow::createWallpaperManager()

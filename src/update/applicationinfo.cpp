@@ -8,6 +8,7 @@
 #include "update/httprequestapi.h"
 
 #include <QDebug>
+#include <QJsonObject>
 #include <QMap>
 #include <QUrlQuery>
 
@@ -153,6 +154,12 @@ void ApplicationInfo::onProgramReply(bool replied, QByteArray body, QString erro
             requestResourceInfo();
             return;
         }
+        const QJsonObject release = document.object();
+        qInfo().noquote() << "release check:"
+                          << (release.value(QLatin1String("has_update")).toBool()
+                                  ? QStringLiteral("version %1 offered")
+                                        .arg(release.value(QLatin1String("package_version")).toString())
+                                  : QStringLiteral("no newer version"));
         emit programVerInfoReply(document);
         return;
     }

@@ -211,6 +211,19 @@ void DataCenter::onResInfoReply(QJsonDocument jsonDoc)
     curJsonData = jsonDoc;
     saveLocalData();
     loadLocalData();
+    const QJsonObject data = curJsonData.object().value(QLatin1String("data")).toObject();
+    qInfo().noquote() << QStringLiteral("catalogue adopted: %1 wallpaper(s), %2 game video group(s)")
+                             .arg(data.value(QLatin1String("sweet_conf"))
+                                      .toObject()
+                                      .value(QLatin1String("resources"))
+                                      .toArray()
+                                      .size())
+                             .arg(data.value(QLatin1String("group_videos"))
+                                      .toObject()
+                                      .value(QLatin1String("video_groups"))
+                                      .toArray()
+                                      .size());
+    emit resInfoAdopted();
 }
 
 void DataCenter::onResDataUpdateFinish(QJsonDocument jsonDoc, bool bNeedReloadHtml)

@@ -45,6 +45,8 @@ signals:
     void resInfoRefresh(QJsonDocument curJsonData);
     void htmlPageRefresh();
     void programInfoUpdate(QJsonDocument curJsonData);
+    // The first online catalogue became the local one (nothing to compare with).
+    void resInfoAdopted();
 
 public slots:
     void onProgramUpdateInfoReply(QJsonDocument jsonDoc);

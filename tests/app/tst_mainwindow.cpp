@@ -255,18 +255,18 @@ void TestMainWindow::firstCatalogueIsAdoptedAndTheNextCheckStarts()
     QVERIFY(!QFile::exists(DataCenter::instance()->modelFilePath()));
     m_window = std::make_unique<MainWindow>();
     // First start: the catalogue is adopted, the hourly timer starts, and
-    // no start signal follows.
+    // the wallpaper starts at once rather than at the next check.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->updateCheckTimer().isActive(), 30000);
     QVERIFY(QFile::exists(DataCenter::instance()->modelFilePath()));
     QVERIFY(DataCenter::instance()->isLocalDataValid());
     QCOMPARE(m_window->updateCheckTimer().interval(), 3600000);
-    QVERIFY(!m_window->wallpaperManager()->isAnyWallpaperVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->wallpaperManager()->isAnyWallpaperVisible(), 30000);
 
-    // The next tick compares the catalogues and starts the wallpaper.
+    // The next tick compares the catalogues and restarts the timer.
     m_window->onTimeOut();
     QVERIFY(!m_window->updateCheckTimer().isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->wallpaperManager()->isAnyWallpaperVisible(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->updateCheckTimer().isActive(), 30000);
+    QVERIFY(m_window->wallpaperManager()->isAnyWallpaperVisible());
     QVERIFY(!SettingConfig::instance()->value(Settings::IsUserUpdate));
 }
 
