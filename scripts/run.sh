@@ -50,15 +50,16 @@ if [ -z "${HALOSCAPE_SKIP_BUILD:-}" ]; then
 fi
 
 mkdir -p "$root"
+rm -f "$root/contentd.out"
 # The content service lives as long as this script (and dies with it).
-"$bin/haloscape-contentd" --port 0 --root "$(cd "$root" && pwd)" --exit-with-parent > "$root/contentd.out" 2>&1 &
+"$bin/haloscape-contentd" --port 0 --root "$(cd "$root" && pwd)" --exit-with-parent > "$root/contentd.out" 2> "$root/contentd.err" &
 contentd=$!
 trap 'kill "$contentd" 2>/dev/null || true; wait "$contentd" 2>/dev/null || true' EXIT
 port=""
 for _ in $(seq 1 100); do
-  port="$(head -n1 "$root/contentd.out" 2>/dev/null | tr -dc 0-9)"
+  port="$(head -n1 "$root/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
   [ -n "$port" ] && break
-  kill -0 "$contentd" 2>/dev/null || { cat "$root/contentd.out" >&2; exit 1; }
+  kill -0 "$contentd" 2>/dev/null || { cat "$root/contentd.err" >&2; exit 1; }
   sleep 0.1
 done
 [ -n "$port" ] || { echo "run: the content service did not start" >&2; exit 1; }

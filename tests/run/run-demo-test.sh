@@ -37,7 +37,7 @@ mkdir -p "$root" "$work/config"
 "$build/bin/haloscape-contentd" --port 0 --root "$root" --exit-with-parent > "$work/contentd.out" &
 contentd=$!
 for _ in $(seq 1 100); do
-  port="$(head -n1 "$work/contentd.out" | tr -dc 0-9)"
+  port="$(head -n1 "$work/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
   [ -n "$port" ] && break
   sleep 0.1
 done
