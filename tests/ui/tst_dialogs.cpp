@@ -1,6 +1,7 @@
 #include "tst_dialogs.h"
 
 #include "config/settingconfig.h"
+#include "dialogshot.h"
 #include "testenv.h"
 #include "ui/autosizelabel.h"
 #include "ui/dlgbubbletip.h"
@@ -428,16 +429,7 @@ void DialogsTest::screenshots()
     QVERIFY(QDir().mkpath(folder));
 
     const auto save = [&folder](QWidget *widget, const QString &name) {
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(200);
-        const QPixmap shot = widget->grab();
-        QImage canvas(shot.size() + QSize(40, 40), QImage::Format_ARGB32);
-        canvas.fill(QColor(214, 220, 226));
-        QPainter painter(&canvas);
-        painter.drawPixmap(20, 20, shot);
-        painter.end();
-        QVERIFY(canvas.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(saveDialogShot(widget, folder, name));
     };
 
     for (const QString &code : {QStringLiteral("zh-cn"), QStringLiteral("en-us")}) {

@@ -169,6 +169,7 @@ private slots:
     void namesFollowTheLanguage();
     void rebuildKeepsDownloading();
     void trayOpensTheManager();
+    void migrationRefusedWhileDownloading();
     void withoutTray_data();
     void withoutTray();
     void applyGameVideoSwitchesThePage();
@@ -654,6 +655,43 @@ void ResManagerTest::rebuildKeepsDownloading()
     QVERIFY(dialog->isDownloading());
     QTRY_COMPARE_WITH_TIMEOUT(replaced->status(), int(DownloadStatus::Complete), 30000);
     QCOMPARE(fileMd5(cache() + "/game/slow.mp4"), md5);
+}
+
+// Moving the cache while a tile downloads would pull the files from under
+// the download: the main window refuses and leaves everything in place.
+void ResManagerTest::migrationRefusedWhileDownloading()
+{
+    const QString md5 = publish("slow.mp4", 400 * 1024, 52);
+    m_server->setFault("/files/slow.mp4", {{"rate_kbps", 100}});
+    const QJsonObject json =
+        catalogue({}, {group("组", "Group", {gameVideo("5", serverFile("slow.mp4"), md5, "409600")})});
+    MainWindow::setTrayProbe([] { return true; });
+    MainWindow window;
+    DataCenter::instance()->onResInfoReply(QJsonDocument(json));
+    DlgResouceManager *dialog = window.resourceManager();
+    QTRY_COMPARE(dialog->pages().size(), 1);
+    WgtResItem *item = dialog->pages().at(0)->items().at(0);
+    item->startDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(item->doneBytes() > 0, 20000);
+
+    QStringList messages;
+    DlgYesNo::setAnswerProvider([&messages](DlgYesNo &message) {
+        messages << message.text();
+        return 1;
+    });
+    const QString cacheBefore = SettingConfig::instance()->getCacheDir();
+    const QString target = m_env->path(QStringLiteral("moved/haloscapecache"));
+    QVERIFY(QDir().mkpath(m_env->path(QStringLiteral("moved"))));
+    window.onMigrationResource(target);
+
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().contains(QString::fromUtf8("资源正在下载中")), qPrintable(messages.first()));
+    QCOMPARE(SettingConfig::instance()->getCacheDir(), cacheBefore);
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(item->status(), int(DownloadStatus::Downloading));
+    m_server->clearFaults();
+    QTRY_COMPARE_WITH_TIMEOUT(item->status(), int(DownloadStatus::Complete), 30000);
+    QCOMPARE(fileMd5(cacheBefore + "/game/slow.mp4"), md5);
 }
 
 void ResManagerTest::trayOpensTheManager()

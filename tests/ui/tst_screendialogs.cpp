@@ -1,3 +1,4 @@
+#include "dialogshot.h"
 #include "enginetest.h"
 #include "testenv.h"
 #include "xscreens.h"
@@ -249,16 +250,7 @@ void TestScreenDialogs::screenshots()
         QSKIP("set HALOSCAPE_UI_SHOTS to a folder to save pictures of the dialogs");
     QVERIFY(QDir().mkpath(folder));
     const auto save = [&folder](QWidget *widget, const QString &name) {
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(200);
-        const QPixmap shot = widget->grab();
-        QImage canvas(shot.size() + QSize(40, 40), QImage::Format_ARGB32);
-        canvas.fill(QColor(214, 220, 226));
-        QPainter painter(&canvas);
-        painter.drawPixmap(20, 20, shot);
-        painter.end();
-        QVERIFY(canvas.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(saveDialogShot(widget, folder, name));
     };
     SettingConfig::instance()->setValue(Settings::ShowScreensType, 1);
     SettingConfig::instance()->setValue(Settings::ShowScreenIndex, 1);

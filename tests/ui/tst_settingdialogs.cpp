@@ -2,6 +2,7 @@
 
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
+#include "dialogshot.h"
 #include "file/fileoperator.h"
 #include "testenv.h"
 #include "ui/dlgresourcemigration.h"
@@ -443,16 +444,7 @@ void SettingDialogsTest::screenshots()
         QSKIP("set HALOSCAPE_UI_SHOTS to a folder to save pictures of the dialogs");
     QVERIFY(QDir().mkpath(folder));
     const auto save = [&folder](QWidget *widget, const QString &name) {
-        widget->show();
-        QVERIFY(QTest::qWaitForWindowExposed(widget));
-        QTest::qWait(200);
-        const QPixmap shot = widget->grab();
-        QImage canvas(shot.size() + QSize(40, 40), QImage::Format_ARGB32);
-        canvas.fill(QColor(214, 220, 226));
-        QPainter painter(&canvas);
-        painter.drawPixmap(20, 20, shot);
-        painter.end();
-        QVERIFY(canvas.save(QDir(folder).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(saveDialogShot(widget, folder, name));
     };
     RegistryTool::setAutoRun(true);
     for (const QString &code : {QStringLiteral("zh-cn"), QStringLiteral("en-us"), QStringLiteral("de-de"),
