@@ -1,0 +1,597 @@
+#!/usr/bin/python3
+"""Drives the running program as a user for a while and sums up what it cost.
+
+Started by run-soak.sh inside a session bus of its own, on a two-screen X
+server, with config.ini already pointing at the local content service. Uses
+the system Python: pyatspi comes from Debian's python3-pyatspi.
+
+Every few seconds one action, in turn:
+  switch   the resource manager's "立即使用" on the next finished tile
+  cover    a real xterm maximised over the wallpaper
+  uncover  that xterm minimised again
+  hide     `haloscape --hide`, then `show` with `haloscape --show`
+  screens  the settings dialog: copy on every screen <-> one screen (alternating
+           between the two screens), then OK
+
+PSS of the program and all its descendants (the engine's zygote, renderers,
+GPU process) is read after the first wallpaper has played for a while, once a
+minute, and at the end. Crashes: exits nobody asked for, dumps written, and
+renderers that died. Records: the behaviour records the program logged as
+sent against the ones the log service accepted.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import urllib.request
+
+import pyatspi
+
+SETTLE_SECONDS = 30
+# The engine's renderer dying is logged by the page (browser/wallpaperpage.cpp).
+RENDERER_DEATH = "page renderer ended abnormally"
+
+
+def log(text):
+    print(f"soak: {text}", flush=True)
+
+
+# --- memory -------------------------------------------------------------
+
+def descendants(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as stat:
+                # The name may hold spaces and brackets: the parent follows the last ")".
+                ppid = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def pss_kib(root):
+    """Total PSS (KiB) and process count of root and everything below it."""
+    total, count = 0, 0
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        count += 1
+                        break
+        except OSError:
+            pass
+    return total, count
+
+
+# --- the program --------------------------------------------------------
+
+class Program:
+    def __init__(self, path, config, work):
+        self.path = path
+        self.config = config
+        self.work = work
+        self.env = dict(os.environ, HALOSCAPE_CONFIG_DIR=config)
+        self.process = None
+        self.starts = 0
+        self.logs = []
+
+    def start(self):
+        self.starts += 1
+        log_path = os.path.join(self.work, f"program-{self.starts}.log")
+        self.logs.append(log_path)
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        with open(log_path, "w") as out:
+            self.process = subprocess.Popen([self.path], env=env, stdout=out, stderr=subprocess.STDOUT)
+
+    def output_text(self, which=-1):
+        with open(self.logs[which], errors="replace") as f:
+            return f.read()
+
+    def log_texts(self):
+        """The program's log file and its rotated copies, oldest first.
+
+        Written line by line (the console output is buffered)."""
+        folder = os.path.join(self.config, "log")
+        texts = []
+        for index in (3, 2, 1, 0):
+            path = os.path.join(folder, "haloscape.log" + (f".{index}" if index else ""))
+            try:
+                with open(path, errors="replace") as f:
+                    texts.append(f.read())
+            except OSError:
+                pass
+        return texts
+
+    def wait_for_log(self, text, timeout):
+        """Waits for TEXT in the log lines written after this start."""
+        before = self.log_texts()[-1:] or [""]
+        skip = len(before[0])
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            current = (self.log_texts()[-1:] or [""])[0]
+            # A rotation starts the file again from nothing.
+            if text in (current[skip:] if len(current) >= skip else current):
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.5)
+        return False
+
+    def request(self, option):
+        """`haloscape --OPTION` handed to the running instance; True when delivered."""
+        try:
+            done = subprocess.run([self.path, f"--{option}"], env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, timeout=30)
+        except subprocess.TimeoutExpired:
+            return False
+        return done.returncode == 0
+
+    def alive(self):
+        return self.process.poll() is None
+
+
+# --- the user interface through AT-SPI ------------------------------------
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def find_all(node, role, name=None, only_showing=True):
+    found = []
+
+    def walk(current):
+        try:
+            count = current.childCount
+        except Exception:
+            return
+        for i in range(count):
+            child = current.getChildAtIndex(i)
+            if child is None:
+                continue
+            if only_showing and not showing(child):
+                continue
+            try:
+                if child.getRoleName() == role and (name is None or child.name == name):
+                    found.append(child)
+            except Exception:
+                continue
+            walk(child)
+
+    walk(node)
+    return found
+
+
+def wait_find(pid, role, name, timeout=15):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        app = application(pid)
+        if app is not None:
+            found = find_all(app, role, name)
+            if found:
+                return found[0]
+        time.sleep(0.3)
+    return None
+
+
+def centre(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def click(node):
+    x, y = centre(node)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.2", "click", "1"], check=True)
+
+
+def hover(node):
+    x, y = centre(node)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+
+
+def park_mouse():
+    # Away from every dialog, so the next hover is a real enter event.
+    subprocess.run(["xdotool", "mousemove", "1270", "710"], check=True)
+
+
+# --- the actions ----------------------------------------------------------
+
+class ActionFailed(Exception):
+    pass
+
+
+def need(value, what):
+    if not value:
+        raise ActionFailed(what)
+    return value
+
+
+class Driver:
+    TILES = [("极光", 0), ("深海", 0), ("生命", 1), ("律动", 1)]
+
+    def __init__(self, program):
+        self.program = program
+        self.tile = 0
+        self.screen_step = 0
+        self.terminal = None
+        self.terminal_window = None
+
+    def start_terminal(self):
+        self.terminal = subprocess.Popen(["xterm", "-T", "soak-terminal", "-geometry", "80x20+100+100", "-e",
+                                          "sh", "-c", "while :; do date; sleep 1; done"])
+        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^soak-terminal$"], capture_output=True,
+                               text=True, timeout=20)
+        self.terminal_window = found.stdout.split()[0]
+        subprocess.run(["xdotool", "windowminimize", self.terminal_window])
+
+    def stop_terminal(self):
+        if self.terminal:
+            self.terminal.terminate()
+            self.terminal.wait(10)
+
+    def pid(self):
+        return self.program.process.pid
+
+    def switch(self, index=None):
+        """The next finished tile of the resource manager (or the one asked for), "立即使用"."""
+        if index is None:
+            index = self.tile
+            self.tile += 1
+        name, tab = self.TILES[index % len(self.TILES)]
+        need(self.program.request("resources"), "--resources not delivered")
+        dialog = need(wait_find(self.pid(), "dialog", "选择桌面"), "no resource manager")
+        tabs = find_all(dialog, "list item")
+        if len(tabs) > tab:
+            click(tabs[tab])
+        label = None
+        deadline = time.monotonic() + 10
+        while label is None and time.monotonic() < deadline:
+            label = next(iter(find_all(dialog, "label", name)), None)
+            if label is None:
+                time.sleep(0.3)
+        need(label, f"no tile {name}")
+        # The tile is the label's parent; its cover (the panel holding the
+        # picture) shows the button while the mouse is over it.
+        tile = label.parent
+        cover = next((c for c in find_all(tile, "filler") if c.parent == tile), None)
+        need(cover, f"no cover on tile {name}")
+        park_mouse()
+        hover(cover)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            use = find_all(cover, "push button", "立即使用")
+            if use:
+                click(use[0])
+                break
+            time.sleep(0.2)
+        else:
+            raise ActionFailed(f"no 立即使用 on tile {name}")
+        self.close_dialog("选择桌面")
+        return True
+
+    def close_dialog(self, title):
+        # The resource manager stays open after a switch. Its close button
+        # is the icon button furthest right on the title row.
+        app = application(self.pid())
+        if app is None:
+            return
+        for dialog in find_all(app, "dialog", title):
+            top = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y
+            buttons = [b for b in find_all(dialog, "push button", "") if centre(b)[1] < top + 60]
+            if buttons:
+                click(max(buttons, key=lambda b: centre(b)[0]))
+
+    def screens(self):
+        """Settings: copy on every screen, or one screen (first and second in turn), then OK."""
+        step = self.screen_step
+        self.screen_step += 1
+        need(self.program.request("settings"), "--settings not delivered")
+        dialog = need(wait_find(self.pid(), "dialog", "基本设置"), "no settings dialog")
+        copy = next(iter(find_all(dialog, "radio button", "每个屏幕复制显示")), None)
+        single = next(iter(find_all(dialog, "radio button", "仅一个屏幕上显示")), None)
+        if copy is None or single is None:
+            # One screen only: nothing to choose.
+            self.click_named(dialog, "取消")
+            raise ActionFailed("the settings offer no screen choice")
+        if step % 2 == 1:
+            click(copy)
+        else:
+            click(single)
+            combo = None
+            deadline = time.monotonic() + 5
+            while combo is None and time.monotonic() < deadline:
+                combo = next(iter(find_all(dialog, "combo box")), None)
+                time.sleep(0.2)
+            need(combo, "no screen list")
+            wanted = f"屏幕{(step // 2) % 2 + 1}"
+            if combo.name != wanted:
+                click(combo)
+                time.sleep(0.5)
+                subprocess.run(["xdotool", "key", "Down" if wanted == "屏幕2" else "Up", "Return"], check=True)
+                time.sleep(0.3)
+                if combo.name != wanted:
+                    self.click_named(dialog, "取消")
+                    raise ActionFailed(f"screen list shows {combo.name!r}, not {wanted}")
+        need(self.click_named(dialog, "确定"), "no OK button")
+        # What was chosen reaches config.ini (Qt writes it out within seconds).
+        wanted = {"showscreens_type": "2"} if step % 2 == 1 else \
+            {"showscreens_type": "1", "showscreen_index": str((step // 2) % 2)}
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if all(self.setting(key) == value for key, value in wanted.items()):
+                return True
+            time.sleep(0.3)
+        raise ActionFailed(f"config.ini does not hold {wanted}")
+
+    def setting(self, key):
+        group = None
+        with open(os.path.join(self.program.config, "config.ini"), errors="replace") as ini:
+            for line in ini:
+                line = line.strip()
+                if line.startswith("["):
+                    group = line
+                elif group == "[SETTING]" and line.startswith(key + "="):
+                    return line[len(key) + 1:]
+        return None
+
+    def click_named(self, dialog, name):
+        button = next(iter(find_all(dialog, "push button", name)), None)
+        if button is None:
+            return False
+        click(button)
+        return True
+
+    def cover(self):
+        # Back from the task bar, then maximised over the first screen.
+        subprocess.run(["wmctrl", "-i", "-a", self.terminal_window], check=False)
+        done = subprocess.run(["wmctrl", "-i", "-r", self.terminal_window, "-b", "add,maximized_vert,maximized_horz"])
+        return done.returncode == 0
+
+    def uncover(self):
+        subprocess.run(["wmctrl", "-i", "-r", self.terminal_window, "-b", "remove,maximized_vert,maximized_horz"])
+        done = subprocess.run(["xdotool", "windowminimize", self.terminal_window])
+        return done.returncode == 0
+
+    def hide(self):
+        return self.program.request("hide")
+
+    def show(self):
+        return self.program.request("show")
+
+
+# --- records and crashes ----------------------------------------------------
+
+def fetch_json(url):
+    with urllib.request.urlopen(url, timeout=30) as reply:
+        return json.loads(reply.read().decode())
+
+
+def accepted_msg_ids(service):
+    ids = set()
+    for entry in fetch_json(service + "/_control/uploads"):
+        try:
+            for record in json.loads(entry.get("body", "[]")):
+                ids.add(record.get("msgId"))
+        except ValueError:
+            continue
+    return ids
+
+
+REPORT_LINE = re.compile(r"report (success|failed|not sent)(.*?)msgId: ([0-9a-f]{32})", re.S)
+
+
+def program_records(texts):
+    """msgId -> outcome of every record the program tried to send."""
+    outcomes = {}
+    for text in texts:
+        for match in REPORT_LINE.finditer(text):
+            outcomes[match.group(3)] = match.group(1)
+    return outcomes
+
+
+class LogWatch:
+    """What the log says about records and renderers, gathered while the
+    files rotate: read often enough, no line is lost."""
+
+    def __init__(self, program):
+        self.program = program
+        self.outcomes = {}
+        self.renderer_deaths = set()
+
+    def read(self):
+        for text in self.program.log_texts():
+            self.outcomes.update(program_records([text]))
+            for line in text.splitlines():
+                if RENDERER_DEATH in line:
+                    self.renderer_deaths.add(line)
+
+
+def dump_files(config):
+    folder = os.path.join(config, "crashdumps")
+    if not os.path.isdir(folder):
+        return []
+    return sorted(os.listdir(folder))
+
+
+# --- the run ----------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--minutes", type=float, default=60)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--config", required=True)
+    parser.add_argument("--service", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--step", type=float, default=3.0, help="seconds from one action to the next")
+    parser.add_argument("--max-crashes", type=int, default=0)
+    parser.add_argument("--max-unsent", type=int, default=0)
+    parser.add_argument("--max-growth", type=float, default=None)
+    args = parser.parse_args()
+
+    # The accessibility bus must be up before the program starts, or Qt
+    # never registers its windows on it.
+    pyatspi.Registry.getDesktop(0)
+    dumps_before = set(dump_files(args.config))
+    program = Program(args.program, args.config, args.work)
+    driver = Driver(program)
+    watch = LogWatch(program)
+    program.start()
+    if not program.wait_for_log("wallpaper started", 240):
+        log("the program did not start a wallpaper; its output:")
+        sys.stdout.write(program.output_text()[-4000:])
+        return 1
+    driver.start_terminal()
+    # Start and end in the same state: the first tile's wallpaper on both
+    # screens, uncovered, shown.
+    driver.switch(0)
+    time.sleep(SETTLE_SECONDS)
+    start_pss, start_count = pss_kib(program.process.pid)
+    log(f"PSS at start: {start_pss / 1024:.1f} MiB in {start_count} processes")
+
+    # The terminal stays over the wallpaper while it is hidden and shown.
+    actions = [("switch", driver.switch), ("cover", driver.cover), ("hide", driver.hide), ("show", driver.show),
+               ("uncover", driver.uncover), ("screens", driver.screens)]
+    done = {name: 0 for name, _ in actions}
+    failed = {name: 0 for name, _ in actions}
+    unasked_exits = []
+    series = []
+    began = time.monotonic()
+    end = began + args.minutes * 60
+    next_sample = began + 60
+    next_read = began + 20
+    turn = 0
+    while time.monotonic() < end:
+        name, action = actions[turn % len(actions)]
+        turn += 1
+        step_began = time.monotonic()
+        try:
+            ok = action()
+            if not ok:
+                raise ActionFailed("not done")
+        except Exception as error:  # a node that went away under us counts as a failed action too
+            ok = False
+            if failed[name] < 3:
+                log(f"{name} failed: {error}")
+        if ok:
+            done[name] += 1
+        else:
+            failed[name] += 1
+        if not program.alive():
+            code = program.process.returncode
+            unasked_exits.append(code)
+            log(f"the program ended on its own (status {code}) after {(time.monotonic() - began) / 60:.1f} min;"
+                " started again")
+            program.start()
+            program.wait_for_log("wallpaper started", 240)
+        if time.monotonic() >= next_sample:
+            series.append(pss_kib(program.process.pid)[0])
+            next_sample += 60
+        if time.monotonic() >= next_read:
+            watch.read()
+            next_read += 20
+        time.sleep(max(0.0, args.step - (time.monotonic() - step_began)))
+    minutes = (time.monotonic() - began) / 60
+
+    # The same quiet state as at the start: the first wallpaper on both
+    # screens, shown, uncovered, settled.
+    driver.show()
+    driver.uncover()
+    if driver.screen_step % 2 == 1:
+        driver.screens()
+    driver.switch(0)
+    time.sleep(SETTLE_SECONDS)
+    end_pss, end_count = pss_kib(program.process.pid)
+    driver.stop_terminal()
+
+    # Asked to quit: the program sends its last records before it ends.
+    program.request("quit")
+    try:
+        status = program.process.wait(60)
+    except subprocess.TimeoutExpired:
+        program.process.kill()
+        status = "hung at quit"
+    if status != 0:
+        unasked_exits.append(status)
+
+    watch.read()
+    renderer_deaths = len(watch.renderer_deaths)
+    new_dumps = sorted(set(dump_files(args.config)) - dumps_before)
+    uploaded_dumps = len(fetch_json(args.service + "/_control/objects"))
+    # A crash of the program both ends it and leaves a dump: counted once.
+    crashes = max(len(unasked_exits), len(new_dumps), uploaded_dumps) + renderer_deaths
+
+    outcomes = watch.outcomes
+    accepted = accepted_msg_ids(args.service)
+    unsent = sorted(m for m in outcomes if m not in accepted)
+    not_ok = sum(1 for o in outcomes.values() if o != "success")
+    unknown = len(accepted - set(outcomes))
+
+    growth = 100.0 * (end_pss - start_pss) / start_pss if start_pss else 0.0
+    print()
+    print(f"soak: {minutes:.1f} minutes of use, one action every {args.step:g} s")
+    print(f"  PSS at start  {start_pss / 1024:8.1f} MiB ({start_count} processes)")
+    print(f"  PSS at end    {end_pss / 1024:8.1f} MiB ({end_count} processes)")
+    print(f"  PSS growth    {growth:+8.1f} %")
+    if series:
+        print("  PSS by minute (MiB): " + " ".join(f"{kib / 1024:.0f}" for kib in series))
+    print(f"  crashes       {crashes}  (exits not asked for: {len(unasked_exits)} {unasked_exits or ''}; "
+          f"dumps written: {len(new_dumps)}, uploaded: {uploaded_dumps}; renderer deaths: {renderer_deaths})")
+    print(f"  records       {len(outcomes)} sent by the program, {len(accepted)} accepted by the log service, "
+          f"{len(unsent)} unsent ({not_ok} logged as failed or not sent; {unknown} accepted but not in the log)")
+    for msg_id in unsent[:10]:
+        print(f"    unsent: {msg_id} ({outcomes[msg_id]})")
+    print("  actions       " + ", ".join(f"{name} {done[name]}" + (f" ({failed[name]} failed)" if failed[name] else "")
+                                          for name, _ in actions))
+
+    verdict = 0
+    if crashes > args.max_crashes:
+        log(f"FAIL: {crashes} crash(es), at most {args.max_crashes} allowed")
+        verdict = 1
+    if len(unsent) > args.max_unsent:
+        log(f"FAIL: {len(unsent)} record(s) did not reach the log service, at most {args.max_unsent} allowed")
+        verdict = 1
+    if args.max_growth is not None and growth > args.max_growth:
+        log(f"FAIL: PSS grew {growth:.1f} %, at most {args.max_growth:g} % allowed")
+        verdict = 1
+    # A driver that could not do an action at all measured nothing about it.
+    for name, _ in actions:
+        if done[name] == 0:
+            log(f"FAIL: no '{name}' action succeeded")
+            verdict = 1
+    if not outcomes:
+        log("FAIL: the program logged no record at all")
+        verdict = 1
+    print("soak: " + ("passed" if verdict == 0 else "failed"))
+    return verdict
+
+
+if __name__ == "__main__":
+    sys.exit(main())
