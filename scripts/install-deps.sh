@@ -36,6 +36,8 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # reads and drives the program's windows through the accessibility bus (soak benchmark)
+  python3-pyatspi gir1.2-atspi-2.0 at-spi2-core dbus
 )
 
 export DEBIAN_FRONTEND=noninteractive
