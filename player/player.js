@@ -130,6 +130,7 @@
   }
 
   function useSources(sources, limit) {
+    announcePlaying = true;
     player.builtin = false;
     player.sources = sources;
     player.limitCount = limit;
@@ -250,6 +251,15 @@
     }
   }
 
+  // The program's log shows when a video really plays, and which one: once
+  // per wallpaper and once after each pause for a cover, not every state.
+  var announcePlaying = true;
+  video.addEventListener('playing', function () {
+    if (!announcePlaying) return;
+    announcePlaying = false;
+    log('playing ' + video.currentSrc);
+  });
+
   video.addEventListener('ended', function () {
     player.ended.push(player.sources[player.stateIndex]);
     if (player.ended.length > MAX_EVENTS) player.ended.shift();
@@ -313,15 +323,21 @@
       resumeAfterSync();
     },
     COVER: function () {
+      if (!player.covered) log('covered: paused');
       player.covered = true;
       applyRunState();
     },
     WAKEUP: function () {
+      if (player.covered) {
+        log('uncovered: playing');
+        announcePlaying = true;
+      }
       player.covered = false;
       applyRunState();
     },
     VOICE_CHANGED: function (data) {
       if (data && typeof data.volume === 'number') {
+        if (toVolume(data.volume) !== player.volume) log('volume ' + toVolume(data.volume));
         player.volume = toVolume(data.volume);
         applyVolume();
       }

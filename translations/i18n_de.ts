@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>Aktualisierung</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>Hintergrund wählen</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>Ordnerwechsel abbrechen?</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>Bildschirm %1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>Ändern</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Schließen</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Herunterladen</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>Aceptar</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>Actualización</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>Cancelar</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>Elegir fondo</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>¿Cancelar el cambio de carpeta?</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>Pantalla %1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>Cambiar</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Cerrar</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Descargar</translation>
     </message>
 </context>
 </TS>

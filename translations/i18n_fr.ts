@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>Mise à jour</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>Choisir un fond</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>Annuler le changement de dossier ?</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>Écran %1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>Confirmer</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Fermer</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>Information</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Télécharger</translation>
     </message>
 </context>
 </TS>

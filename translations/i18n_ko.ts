@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>확인</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>업데이트 알림</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>취소</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>배경화면 선택</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>폴더 변경을 취소할까요?</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>화면 %1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>변경</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>알림</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>다운로드</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>ОК</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>Обновление</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>Отмена</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>Выбрать обои</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>Отменить смену папки?</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>Экран %1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>Изменить</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Закрыть</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>Уведомление</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Скачать</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>确定</source>
         <translation>確定</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
 </context>
 <context>
     <name>DataCenter</name>
@@ -52,6 +56,10 @@
         <source>更新提示</source>
         <translation>更新提示</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
 </context>
 <context>
     <name>DlgProgress</name>
@@ -67,12 +75,20 @@
         <source>取消</source>
         <translation>取消</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
 </context>
 <context>
     <name>DlgResouceManager</name>
     <message>
         <source>选择桌面</source>
         <translation>選擇桌面</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -101,6 +117,10 @@
         <source>是否取消更改目录</source>
         <translation>是否取消變更目錄</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
+    </message>
 </context>
 <context>
     <name>DlgScreenChoose</name>
@@ -127,6 +147,10 @@
     <message>
         <source>屏幕%1</source>
         <translation>螢幕%1</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -226,6 +250,10 @@
     <message>
         <source>确认更改</source>
         <translation>確認變更</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>關閉</translation>
     </message>
 </context>
 <context>
@@ -411,6 +439,10 @@
     <message>
         <source>提示</source>
         <translation>提示</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>下載</translation>
     </message>
 </context>
 </TS>

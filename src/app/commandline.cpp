@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "config/buildversion.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
@@ -71,7 +73,7 @@ QString CommandLine::helpText()
 
 QString CommandLine::versionText()
 {
-    return QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), QStringLiteral(HALOSCAPE_VERSION));
+    return QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(), BuildVersion::text());
 }
 
 QString CommandLine::message(Request request)

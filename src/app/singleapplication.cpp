@@ -67,6 +67,18 @@ QString SingleApplication::instanceKey()
     return key;
 }
 
+QString SingleApplication::serverName()
+{
+#ifdef Q_OS_UNIX
+    // Beside the lock, in the session's runtime folder: a bare name would be
+    // a socket in /tmp shared by all sessions of the user, so a start in one
+    // session would talk to the instance of another.
+    return QDir(lockDirectory()).filePath(instanceKey());
+#else
+    return instanceKey();
+#endif
+}
+
 bool SingleApplication::isRunning() const
 {
     return m_running;
@@ -77,9 +89,9 @@ void SingleApplication::startServer()
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so any socket of that name was left by a dead instance.
-    QLocalServer::removeServer(instanceKey());
-    if (!m_server->listen(instanceKey())) {
-        qWarning("single instance: cannot listen on %s: %s", qPrintable(instanceKey()),
+    QLocalServer::removeServer(serverName());
+    if (!m_server->listen(serverName())) {
+        qWarning("single instance: cannot listen on %s: %s", qPrintable(serverName()),
                  qPrintable(m_server->errorString()));
         return;
     }
@@ -127,7 +139,7 @@ bool SingleApplication::sendMessage(const QString &message, int timeout)
 bool SingleApplication::deliverMessage(const QString &message, int timeout)
 {
     QLocalSocket socket;
-    socket.connectToServer(instanceKey());
+    socket.connectToServer(serverName());
     if (!socket.waitForConnected(timeout))
         return false;
     const QByteArray payload = message.toUtf8();

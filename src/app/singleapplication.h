@@ -36,6 +36,8 @@ public:
     // machine each get their own instance (and after HALOSCAPE_CONFIG_DIR
     // when that is set).
     static QString instanceKey();
+    // Where the running instance listens for the messages of later starts.
+    static QString serverName();
 
 public slots:
     void activateWindow();

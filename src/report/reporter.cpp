@@ -1,5 +1,6 @@
 #include "reporter.h"
 
+#include "config/buildversion.h"
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
 #include "update/httprequestapi.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const char *const ClientVersion = HALOSCAPE_VERSION;
 const char *const LogVersion = "1.0.0";
 const char *const ContentType = "application/json";
 
@@ -193,7 +193,7 @@ QJsonObject Reporter::buildBehaviorRecord(const QString &msgId, int actionId, co
          }},
         {QStringLiteral("versionInfo"),
          QJsonObject{
-             {QStringLiteral("clientVersion"), QString::fromLatin1(ClientVersion)},
+             {QStringLiteral("clientVersion"), BuildVersion::text()},
              {QStringLiteral("logVersion"), QString::fromLatin1(LogVersion)},
          }},
         {QStringLiteral("settingInfo"),
@@ -242,7 +242,7 @@ QJsonObject Reporter::buildLogRecord(const QString &msgId, int level, const QStr
         {QStringLiteral("userName"), RegistryTool::deviceUuid()},
         {QStringLiteral("userNick"), QString()},
         {QStringLiteral("user_id"), 0},
-        {QStringLiteral("version"), QString::fromLatin1(ClientVersion)},
+        {QStringLiteral("version"), BuildVersion::text()},
     };
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         content.insert(it.key(), it.value());

@@ -2,6 +2,7 @@
 
 #include "ui_dlgsetting.h"
 
+#include "config/buildversion.h"
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
@@ -91,7 +92,7 @@ void DlgSetting::loadFromSettings()
     ui->edtDir->setText(config->getCacheDir());
     ui->edtDir->setCursorPosition(0);
     ui->edtDir->setToolTip(ui->edtDir->text());
-    ui->lblVersion->setText(QStringLiteral(HALOSCAPE_VERSION));
+    ui->lblVersion->setText(BuildVersion::text());
     ui->radioAutoRun->setChecked(RegistryTool::isAutoRun());
     refreshScreens();
 }

@@ -1,5 +1,6 @@
 #include "applicationinfo.h"
 
+#include "config/buildversion.h"
 #include "config/settingconfig.h"
 #include "download/errordefine.h"
 #include "report/reporter.h"
@@ -36,7 +37,7 @@ QUrl ApplicationInfo::requestUrl(const QString &base)
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("app_id"), SettingConfig::instance()->value(Settings::AppId));
     query.addQueryItem(QStringLiteral("is_preview"), QStringLiteral("true"));
-    query.addQueryItem(QStringLiteral("version"), QLatin1String(ProgramVersion));
+    query.addQueryItem(QStringLiteral("version"), BuildVersion::text());
     url.setQuery(query);
     return url;
 }

@@ -20,9 +20,6 @@ class ApplicationInfo final : public QObject
 public:
     // Retries of one request kind before giving up (six attempts in all).
     static constexpr int MaxRetries = 5;
-    // The version sent as "version"; also shown and reported elsewhere.
-    static constexpr const char *ProgramVersion = "1.1.0.0";
-
     explicit ApplicationInfo(QObject *parent = nullptr);
     ~ApplicationInfo() override;
 

@@ -72,6 +72,7 @@ UpdateResources::UpdateResources(QObject *parent)
     connect(this, &UpdateResources::resDataUpdateFinish, center, &DataCenter::onResDataUpdateFinish);
     connect(this, &UpdateResources::playerRefresh, center, &DataCenter::htmlPageRefresh);
     connect(center, &DataCenter::resInfoUpdate, this, &UpdateResources::onCheckResUpdate);
+    connect(center, &DataCenter::resInfoAdopted, this, &UpdateResources::onCatalogueAdopted);
 
     DownloadManager *downloads = DownloadManager::instance();
     connect(downloads, &DownloadManager::finish, this, &UpdateResources::onDownloadFinish);
@@ -166,6 +167,16 @@ void UpdateResources::writeStateConfig(const QJsonObject &onlineSweetConf)
         return;
     file.write(QJsonDocument(state).toJson());
     file.commit();
+}
+
+void UpdateResources::onCatalogueAdopted()
+{
+    // A catalogue taken as it is (the first one of a cache) is not compared
+    // with anything, but the player still needs its themes: without the
+    // state file every downloaded wallpaper would show the built-in one.
+    const QString path = SettingConfig::instance()->stateConfigPath();
+    if (!QFileInfo::exists(path))
+        writeStateConfig(sweetConfOf(DataCenter::instance()->currentData()));
 }
 
 void UpdateResources::checkVeskUpdate(const QJsonDocument &local, const QJsonDocument &online)

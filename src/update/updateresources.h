@@ -66,6 +66,7 @@ private:
     void checkPlayerUpdate(const QJsonDocument &online);
     void startPlayerInstall();
     void onUnzipThreadFinished();
+    void onCatalogueAdopted();
     bool swapInPlayer(const QString &extractedDist);
     void endPlayerInstall(bool installed);
     static bool swapStateConfig();

@@ -125,6 +125,8 @@ private slots:
 
     void requestLog();
     void echo();
+    void releaseOfferedToOlderVersions_data();
+    void releaseOfferedToOlderVersions();
     void logUpload_data();
     void logUpload();
     void pathFaultTimes();
@@ -503,6 +505,35 @@ void TestContentd::logUpload()
     // The request log has every attempt, refused or not.
     QCOMPARE(m_server->requests().last().toObject().value(QStringLiteral("path")).toString(),
              QStringLiteral("/haloscape/dataUpload"));
+}
+
+void TestContentd::releaseOfferedToOlderVersions_data()
+{
+    QTest::addColumn<QByteArray>("staged");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<bool>("offered");
+
+    const QByteArray release = R"({"has_update":true,"package_version":"1.10.0.0","package_md5":"x"})";
+    QTest::newRow("older") << release << QByteArray("?app_id=a&version=1.9.0.0") << true;
+    QTest::newRow("shorter is older") << release << QByteArray("?version=1.10") << true;
+    QTest::newRow("same") << release << QByteArray("?version=1.10.0.0") << false;
+    QTest::newRow("newer") << release << QByteArray("?version=1.10.0.1") << false;
+    QTest::newRow("no version asked") << release << QByteArray("?app_id=a") << true;
+    QTest::newRow("no version offered") << QByteArray(R"({"has_update":true})") << QByteArray("?version=9") << true;
+    QTest::newRow("nothing offered") << QByteArray(R"({"has_update":false})") << QByteArray("?version=0.1") << false;
+}
+
+void TestContentd::releaseOfferedToOlderVersions()
+{
+    QFETCH(QByteArray, staged);
+    QFETCH(QByteArray, query);
+    QFETCH(bool, offered);
+
+    QVERIFY(writeFile(m_root + QStringLiteral("/api/getLatestRelease.json"), staged));
+    const Fetched reply =
+        fetch(m_manager, request(QStringLiteral("/mock/956/api/getLatestRelease") + QString::fromLatin1(query)));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.body, offered ? staged : QByteArray(R"({"has_update":false})"));
 }
 
 void TestContentd::pathFaultTimes()

@@ -35,6 +35,7 @@ private slots:
 
     void secondInstanceExitsWithMinusOne();
     void killedInstanceDoesNotBlockNextStart();
+    void eachSessionHasItsOwnInstance();
     void terminationSignalsExitCleanly_data();
     void terminationSignalsExitCleanly();
     void renderingPathChosenAtStart_data();
@@ -49,15 +50,17 @@ private slots:
     void missingTrayIsLogged();
 
 private:
-    std::unique_ptr<QProcess> startProgram(const QStringList &arguments = {});
+    // runtimeDir: the login session's runtime folder (XDG_RUNTIME_DIR); empty keeps the test's own.
+    std::unique_ptr<QProcess> startProgram(const QStringList &arguments = {}, const QString &runtimeDir = {});
     // Runs the program with arguments to its end; its exit code, its output
     // in out and its error output in err.
-    int runRequest(const QStringList &arguments, QString *out = nullptr, QString *err = nullptr);
+    int runRequest(const QStringList &arguments, QString *out = nullptr, QString *err = nullptr,
+                   const QString &runtimeDir = {});
     // The windows of a process that are on the screen.
     static QStringList visibleWindows(qint64 pid, const QString &name = QString());
     QVariant storedSetting(const QString &key) const;
     // True once the running instance accepts connections on its socket.
-    bool waitUntilListening(int timeoutMs = 60000);
+    bool waitUntilListening(int timeoutMs = 60000, const QString &runtimeDir = {});
     // The action ids of the behaviour records the log service accepted.
     QList<int> reportedActions();
 
@@ -122,22 +125,26 @@ void TestStartup::cleanup()
     m_env.reset();
 }
 
-std::unique_ptr<QProcess> TestStartup::startProgram(const QStringList &arguments)
+std::unique_ptr<QProcess> TestStartup::startProgram(const QStringList &arguments, const QString &runtimeDir)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    if (!runtimeDir.isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(binDir() + QStringLiteral("/haloscape"), arguments);
     return process;
 }
 
-int TestStartup::runRequest(const QStringList &arguments, QString *out, QString *err)
+int TestStartup::runRequest(const QStringList &arguments, QString *out, QString *err, const QString &runtimeDir)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
+    if (!runtimeDir.isEmpty())
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
     // A request needs no display.
     environment.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(environment);
@@ -184,13 +191,15 @@ QVariant TestStartup::storedSetting(const QString &key) const
     return written.value(key);
 }
 
-bool TestStartup::waitUntilListening(int timeoutMs)
+bool TestStartup::waitUntilListening(int timeoutMs, const QString &runtimeDir)
 {
+    const QString server = runtimeDir.isEmpty() ? SingleApplication::serverName()
+                                                : runtimeDir + QLatin1Char('/') + SingleApplication::instanceKey();
     QElapsedTimer elapsed;
     elapsed.start();
     while (elapsed.elapsed() < timeoutMs) {
         QLocalSocket probe;
-        probe.connectToServer(SingleApplication::instanceKey());
+        probe.connectToServer(server);
         if (probe.waitForConnected(200))
             return true;
         QTest::qWait(100);
@@ -235,6 +244,29 @@ void TestStartup::killedInstanceDoesNotBlockNextStart()
     QVERIFY(third->waitForFinished(30000));
     QCOMPARE(third->exitCode(), 255);
     m_processes.push_back(std::move(next));
+}
+
+void TestStartup::eachSessionHasItsOwnInstance()
+{
+    // Two login sessions of one user: each has its desktop and its wallpaper.
+    QTemporaryDir sessionA;
+    QTemporaryDir sessionB;
+    QVERIFY(sessionA.isValid() && sessionB.isValid());
+    auto first = startProgram({}, sessionA.path());
+    QVERIFY(first->waitForStarted());
+    QVERIFY(waitUntilListening(60000, sessionA.path()));
+    auto second = startProgram({}, sessionB.path());
+    QVERIFY(second->waitForStarted());
+    QVERIFY(waitUntilListening(60000, sessionB.path()));
+    QCOMPARE(second->state(), QProcess::Running);
+
+    // A request reaches the instance of its own session only.
+    QCOMPARE(runRequest({QStringLiteral("--quit")}, nullptr, nullptr, sessionB.path()), 0);
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), 0);
+    QTest::qWait(300);
+    QCOMPARE(first->state(), QProcess::Running);
+    m_processes.push_back(std::move(first));
 }
 
 void TestStartup::terminationSignalsExitCleanly_data()

@@ -46,6 +46,7 @@ private slots:
     void equalVersionsStillWriteStateAndFeedback_data();
     void equalVersionsStillWriteStateAndFeedback();
     void newerVersionWithoutCompleteWallpapersIsAdopted();
+    void firstCatalogueGivesThePlayerItsThemes();
     void newerVersionFetchesOnlyChangedFiles();
     void checkWhileTasksRunIsIgnored();
     void gameVideoWithUnchangedNameIsKept();
@@ -216,6 +217,18 @@ void TestUpdateResources::equalVersionsStillWriteStateAndFeedback()
     QCOMPARE(state.value("triple_list").toArray().first().toObject().value("version").toString(), "1.0.3");
     if (playerSetUp)
         QCOMPARE(readFile(config->stateConfigPath()), QByteArray("{\"triple_list\":[]}"));
+}
+
+void TestUpdateResources::firstCatalogueGivesThePlayerItsThemes()
+{
+    // A fresh cache: no local catalogue, no state file yet.
+    SettingConfig *config = SettingConfig::instance();
+    QFile::remove(config->stateConfigPath());
+    QSignalSpy adopted(DataCenter::instance(), &DataCenter::resInfoAdopted);
+    DataCenter::instance()->onResInfoReply(catalogue("1.0.3", {}));
+    QCOMPARE(adopted.count(), 1);
+    const QJsonObject state = QJsonDocument::fromJson(readFile(config->stateConfigPath())).object();
+    QCOMPARE(state.value("triple_list").toArray().first().toObject().value("version").toString(), "1.0.3");
 }
 
 void TestUpdateResources::newerVersionWithoutCompleteWallpapersIsAdopted()
