@@ -34,7 +34,9 @@ for tool in Xorg xrandr xdotool wmctrl xterm dbus-run-session ffmpeg curl; do
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "soak: python3-pyatspi is needed" >&2; exit 1; }
 
-work="$(mktemp -d /tmp/haloscape-soak.XXXXXX)"; mkdir -p "$work/home"
+work="$(mktemp -d /tmp/haloscape-soak.XXXXXX)"
+mkdir -p "$work/home"
+mkdir -m 700 "$work/runtime"
 display=""
 contentd=""
 cleanup() {
@@ -91,9 +93,9 @@ printf '\n[SETTING]\ncache_dir=%s\ncur_language=zh-cn\nshowscreens_type=2\n' "$c
 # A session bus of its own: the accessibility bus the driver reads the
 # dialogs through lives on it.
 set +e
-DISPLAY="$display" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state" \
-  XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
-  dbus-run-session -- /usr/bin/python3 "${SOAK_DRIVER:-$here/soak.py}" --minutes "$minutes" --program "$build/bin/haloscape" \
+DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
+  dbus-run-session -- /usr/bin/python3 "$here/soak.py" --minutes "$minutes" --program "$build/bin/haloscape" \
   --config "$config" --service "http://127.0.0.1:$port" --work "$work" ${limits[@]+"${limits[@]}"}
 status=$?
 set -e

@@ -30,6 +30,10 @@ import urllib.request
 
 import pyatspi
 
+# The end-to-end test's driver: AT-SPI look-ups, real X input.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+import halodriver as hd  # noqa: E402
+
 SETTLE_SECONDS = 30
 # The engine's renderer dying is logged by the page (browser/wallpaperpage.cpp).
 RENDERER_DEATH = "page renderer ended abnormally"
@@ -144,82 +148,15 @@ class Program:
         return self.process.poll() is None
 
 
-# --- the user interface through AT-SPI ------------------------------------
-
-def application(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        app = desktop.getChildAtIndex(i)
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:
-            continue
-    return None
-
-
-def showing(node):
-    try:
-        return node.getState().contains(pyatspi.STATE_SHOWING)
-    except Exception:
-        return False
-
-
-def find_all(node, role, name=None, only_showing=True):
-    found = []
-
-    def walk(current):
-        try:
-            count = current.childCount
-        except Exception:
-            return
-        for i in range(count):
-            child = current.getChildAtIndex(i)
-            if child is None:
-                continue
-            if only_showing and not showing(child):
-                continue
-            try:
-                if child.getRoleName() == role and (name is None or child.name == name):
-                    found.append(child)
-            except Exception:
-                continue
-            walk(child)
-
-    walk(node)
-    return found
-
-
-def wait_find(pid, role, name, timeout=15):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        app = application(pid)
-        if app is not None:
-            found = find_all(app, role, name)
-            if found:
-                return found[0]
-        time.sleep(0.3)
-    return None
-
-
-def centre(node):
-    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    return extents.x + extents.width // 2, extents.y + extents.height // 2
-
-
-def click(node):
-    x, y = centre(node)
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "sleep", "0.2", "click", "1"], check=True)
-
-
-def hover(node):
-    x, y = centre(node)
-    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
-
+# --- the user interface: the end-to-end test's driver -------------------------
 
 def park_mouse():
     # Away from every dialog, so the next hover is a real enter event.
-    subprocess.run(["xdotool", "mousemove", "1270", "710"], check=True)
+    hd.xdotool("mousemove", "--sync", 1270, 710)
+
+
+def first(found):
+    return found[0] if found else None
 
 
 # --- the actions ----------------------------------------------------------
@@ -246,19 +183,22 @@ class Driver:
 
     def start_terminal(self):
         self.terminal = subprocess.Popen(["xterm", "-T", "soak-terminal", "-geometry", "80x20+100+100", "-e",
-                                          "sh", "-c", "while :; do date; sleep 1; done"])
-        found = subprocess.run(["xdotool", "search", "--sync", "--name", "^soak-terminal$"], capture_output=True,
-                               text=True, timeout=20)
-        self.terminal_window = found.stdout.split()[0]
-        subprocess.run(["xdotool", "windowminimize", self.terminal_window])
+                                          "sh", "-c", "while :; do date; sleep 1; done"],
+                                         stderr=subprocess.DEVNULL)
+        self.terminal_window = str(hd.window_by_title("soak-terminal"))
+        hd.xdotool("windowminimize", self.terminal_window)
 
     def stop_terminal(self):
         if self.terminal:
             self.terminal.terminate()
             self.terminal.wait(10)
 
-    def pid(self):
-        return self.program.process.pid
+    def app(self):
+        return hd.application(self.program.process.pid)
+
+    def dialog(self, title):
+        need(self.program.request("resources" if title == "选择桌面" else "settings"), f"no {title} request delivered")
+        return hd.find(self.app(), "dialog", title, timeout=15)
 
     def switch(self, index=None):
         """The next finished tile of the resource manager (or the one asked for), "立即使用"."""
@@ -266,90 +206,55 @@ class Driver:
             index = self.tile
             self.tile += 1
         name, tab = self.TILES[index % len(self.TILES)]
-        need(self.program.request("resources"), "--resources not delivered")
-        dialog = need(wait_find(self.pid(), "dialog", "选择桌面"), "no resource manager")
-        tabs = find_all(dialog, "list item")
-        if len(tabs) > tab:
-            click(tabs[tab])
-        label = None
-        deadline = time.monotonic() + 10
-        while label is None and time.monotonic() < deadline:
-            label = next(iter(find_all(dialog, "label", name)), None)
-            if label is None:
-                time.sleep(0.3)
-        need(label, f"no tile {name}")
+        dialog = self.dialog("选择桌面")
+        tabs = hd.find_all(dialog, "list item")
+        need(len(tabs) > tab, "no tab list")
+        hd.click(tabs[tab])
+        label = hd.find(dialog, "label", name, timeout=10)
         # The tile is the label's parent; its cover (the panel holding the
         # picture) shows the button while the mouse is over it.
         tile = label.parent
-        cover = next((c for c in find_all(tile, "filler") if c.parent == tile), None)
-        need(cover, f"no cover on tile {name}")
+        cover = need(first([c for c in hd.find_all(tile, "filler") if c.parent == tile]),
+                     f"no cover on tile {name}")
         park_mouse()
-        hover(cover)
-        deadline = time.monotonic() + 5
-        while time.monotonic() < deadline:
-            use = find_all(cover, "push button", "立即使用")
-            if use:
-                click(use[0])
-                break
-            time.sleep(0.2)
-        else:
-            raise ActionFailed(f"no 立即使用 on tile {name}")
-        self.close_dialog("选择桌面")
+        hd.hover(cover)
+        hd.click(hd.find(cover, "push button", "立即使用", timeout=5))
+        # The resource manager stays open after a switch.
+        hd.click(hd.find(dialog, "push button", "关闭", timeout=5))
         return True
-
-    def close_dialog(self, title):
-        # The resource manager stays open after a switch. Its close button
-        # is the icon button furthest right on the title row.
-        app = application(self.pid())
-        if app is None:
-            return
-        for dialog in find_all(app, "dialog", title):
-            top = dialog.queryComponent().getExtents(pyatspi.DESKTOP_COORDS).y
-            buttons = [b for b in find_all(dialog, "push button", "") if centre(b)[1] < top + 60]
-            if buttons:
-                click(max(buttons, key=lambda b: centre(b)[0]))
 
     def screens(self):
         """Settings: copy on every screen, or one screen (first and second in turn), then OK."""
         step = self.screen_step
         self.screen_step += 1
-        need(self.program.request("settings"), "--settings not delivered")
-        dialog = need(wait_find(self.pid(), "dialog", "基本设置"), "no settings dialog")
-        copy = next(iter(find_all(dialog, "radio button", "每个屏幕复制显示")), None)
-        single = next(iter(find_all(dialog, "radio button", "仅一个屏幕上显示")), None)
+        dialog = self.dialog("基本设置")
+        copy = first(hd.find_all(dialog, "radio button", "每个屏幕复制显示"))
+        single = first(hd.find_all(dialog, "radio button", "仅一个屏幕上显示"))
         if copy is None or single is None:
-            # One screen only: nothing to choose.
-            self.click_named(dialog, "取消")
+            hd.click(hd.find(dialog, "push button", "取消"))
             raise ActionFailed("the settings offer no screen choice")
         if step % 2 == 1:
-            click(copy)
+            hd.click(copy)
         else:
-            click(single)
-            combo = None
-            deadline = time.monotonic() + 5
-            while combo is None and time.monotonic() < deadline:
-                combo = next(iter(find_all(dialog, "combo box")), None)
-                time.sleep(0.2)
-            need(combo, "no screen list")
+            hd.click(single)
+            combo = hd.find(dialog, "combo box", timeout=5)
             wanted = f"屏幕{(step // 2) % 2 + 1}"
             if combo.name != wanted:
-                click(combo)
+                hd.click(combo)
                 time.sleep(0.5)
-                subprocess.run(["xdotool", "key", "Down" if wanted == "屏幕2" else "Up", "Return"], check=True)
-                time.sleep(0.3)
-                if combo.name != wanted:
-                    self.click_named(dialog, "取消")
-                    raise ActionFailed(f"screen list shows {combo.name!r}, not {wanted}")
-        need(self.click_named(dialog, "确定"), "no OK button")
+                hd.key("Down" if wanted == "屏幕2" else "Up", "Return")
+                try:
+                    hd.wait_for(f"screen list showing {wanted}", lambda: combo.name == wanted, timeout=3)
+                except hd.DriverError:
+                    hd.click(hd.find(dialog, "push button", "取消"))
+                    raise
+        hd.click(hd.find(dialog, "push button", "确定"))
         # What was chosen reaches config.ini (Qt writes it out within seconds).
         wanted = {"showscreens_type": "2"} if step % 2 == 1 else \
             {"showscreens_type": "1", "showscreen_index": str((step // 2) % 2)}
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
-            if all(self.setting(key) == value for key, value in wanted.items()):
-                return True
-            time.sleep(0.3)
-        raise ActionFailed(f"config.ini does not hold {wanted}")
+        hd.wait_for(f"config.ini holding {wanted}",
+                    lambda: all(self.setting(key) == value for key, value in wanted.items()), timeout=10)
+        return True
 
     def setting(self, key):
         group = None
@@ -361,13 +266,6 @@ class Driver:
                 elif group == "[SETTING]" and line.startswith(key + "="):
                     return line[len(key) + 1:]
         return None
-
-    def click_named(self, dialog, name):
-        button = next(iter(find_all(dialog, "push button", name)), None)
-        if button is None:
-            return False
-        click(button)
-        return True
 
     def cover(self):
         # Back from the task bar, then maximised over the first screen.
@@ -514,6 +412,8 @@ def main():
         if time.monotonic() >= next_sample:
             series.append(pss_kib(program.process.pid)[0])
             next_sample += 60
+            log(f"minute {len(series)}: PSS {series[-1] / 1024:.1f} MiB; actions done {sum(done.values())},"
+                f" failed {sum(failed.values())}")
         if time.monotonic() >= next_read:
             watch.read()
             next_read += 20
