@@ -8,14 +8,15 @@ the system Python: pyatspi comes from Debian's python3-pyatspi.
 Every few seconds one action, in turn:
   switch   the resource manager's "立即使用" on the next finished tile
   cover    a real xterm maximised over the wallpaper
-  uncover  that xterm minimised again
-  hide     `haloscape --hide`, then `show` with `haloscape --show`
-  screens  the settings dialog: copy on every screen <-> one screen (alternating
-           between the two screens), then OK
+  hide     `haloscape --hide`
+  show     `haloscape --show`
+  uncover  the xterm minimised again
+  screens  the settings dialog: copy on every screen <-> one screen (the first
+           and the second in turn), then OK
 
-PSS of the program and all its descendants (the engine's zygote, renderers,
-GPU process) is read after the first wallpaper has played for a while, once a
-minute, and at the end. Crashes: exits nobody asked for, dumps written, and
+PSS of the program and all its descendants (the engine's zygotes, renderers,
+utility processes) is read after the first wallpaper has played for a while,
+once a minute, and at the end in the same state as at the start. Crashes: exits nobody asked for, dumps written, and
 renderers that died. Records: the behaviour records the program logged as
 sent against the ones the log service accepted.
 """
