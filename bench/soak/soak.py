@@ -66,20 +66,48 @@ def descendants(root):
     return found
 
 
-def pss_kib(root):
-    """Total PSS (KiB) and process count of root and everything below it."""
-    total, count = 0, 0
+def kind_of(pid, root):
+    """program, or the engine process's type (zygote, renderer, utility:audio, gpu-process)."""
+    if pid == root:
+        return "program"
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            # The engine rewrites its arguments into one string.
+            arguments = cmdline.read().decode(errors="replace").replace("\0", " ")
+    except OSError:
+        return "gone"
+    kind = re.search(r"--type=(\S+)", arguments)
+    if not kind:
+        return os.path.basename(arguments.split(" ", 1)[0]) or "other"
+    sub = re.search(r"--utility-sub-type=(\w+)", arguments)
+    return kind.group(1) + (":" + sub.group(1) if sub else "")
+
+
+def pss_by_kind(root):
+    """PSS (KiB) and process count of root and everything below it, per kind of process."""
+    kinds = {}
     for pid in descendants(root):
         try:
             with open(f"/proc/{pid}/smaps_rollup") as rollup:
                 for line in rollup:
                     if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        count += 1
+                        kib, count = kinds.get(kind_of(pid, root), (0, 0))
+                        kinds[kind_of(pid, root)] = (kib + int(line.split()[1]), count + 1)
                         break
         except OSError:
             pass
-    return total, count
+    return kinds
+
+
+def pss_kib(root):
+    """Total PSS (KiB) and process count of root and everything below it."""
+    kinds = pss_by_kind(root)
+    return sum(kib for kib, _ in kinds.values()), sum(count for _, count in kinds.values())
+
+
+def describe_kinds(kinds):
+    return ", ".join(f"{name} {kib / 1024:.0f}" + (f" ({count})" if count > 1 else "")
+                     for name, (kib, count) in sorted(kinds.items()))
 
 
 # --- the program --------------------------------------------------------
@@ -372,6 +400,7 @@ def main():
     # screens, uncovered, shown.
     driver.switch(0)
     time.sleep(SETTLE_SECONDS)
+    start_kinds = pss_by_kind(program.process.pid)
     start_pss, start_count = pss_kib(program.process.pid)
     log(f"PSS at start: {start_pss / 1024:.1f} MiB in {start_count} processes")
 
@@ -429,6 +458,7 @@ def main():
         driver.screens()
     driver.switch(0)
     time.sleep(SETTLE_SECONDS)
+    end_kinds = pss_by_kind(program.process.pid)
     end_pss, end_count = pss_kib(program.process.pid)
     driver.stop_terminal()
 
@@ -461,6 +491,10 @@ def main():
     print(f"  PSS at start  {start_pss / 1024:8.1f} MiB ({start_count} processes)")
     print(f"  PSS at end    {end_pss / 1024:8.1f} MiB ({end_count} processes)")
     print(f"  PSS growth    {growth:+8.1f} %")
+    # A process that only starts later (the audio service, with the first
+    # wallpaper that has sound) shows here as growth of its own kind.
+    print(f"  PSS by kind at start (MiB): {describe_kinds(start_kinds)}")
+    print(f"  PSS by kind at end   (MiB): {describe_kinds(end_kinds)}")
     if series:
         print("  PSS by minute (MiB): " + " ".join(f"{kib / 1024:.0f}" for kib in series))
     print(f"  crashes       {crashes}  (exits not asked for: {len(unasked_exits)} {unasked_exits or ''}; "
