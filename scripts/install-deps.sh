@@ -30,8 +30,8 @@ PACKAGES=(
   x11-utils xdotool wmctrl xterm
   # a real icon manager for the desktop tests
   pcmanfm
-  # the end-to-end test: a panel with a system tray, and the accessibility
-  # bus through which it finds the program's menus, dialogs and buttons
+  # the end-to-end test and the soak benchmark: a panel with a system tray, and
+  # the accessibility bus through which they find the program's menus, dialogs and buttons
   trayer dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   # the Windows parts: cross compiler, and Wine to run their tests
   g++-mingw-w64-x86-64-posix wine64

@@ -17,6 +17,14 @@ WallpaperPage::WallpaperPage(QObject *parent)
     m_channel->registerObject(QString::fromLatin1(PageBridge::ChannelName), m_bridge);
     setWebChannel(m_channel, QWebEngineScript::MainWorld);
     connect(m_bridge, &PageBridge::pageMessage, this, &WallpaperPage::pageMessage);
+    // A renderer that crashed or was killed leaves the wallpaper still;
+    // nothing else would tell.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this,
+            [](RenderProcessTerminationStatus status, int exitCode) {
+                if (status != NormalTerminationStatus)
+                    qWarning().noquote() << "page renderer ended abnormally, status" << int(status) << "exit code"
+                                         << exitCode;
+            });
 
     QWebEngineScript bridgeScript;
     bridgeScript.setName(QStringLiteral("HaloscapeBridge"));

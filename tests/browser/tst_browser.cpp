@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -23,6 +24,8 @@
 #include <QWebEngineView>
 
 #include <memory>
+
+#include <signal.h>
 
 namespace {
 // File content whose every byte tells its position.
@@ -381,6 +384,20 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(runJs(page, "window.seeked").toBool(), 20000);
         QVERIFY(runJs(page, "document.getElementById('v').currentTime").toDouble() >= 3.0);
         QCOMPARE(runJs(page, "document.getElementById('v').error === null").toBool(), true);
+    }
+
+    // A renderer that dies under a wallpaper is written to the log, where
+    // the soak benchmark and a bug report find it. Last: it ends the page.
+    void killedRendererIsLogged()
+    {
+        loadBlankPage();
+        const qint64 renderer = page->renderProcessPid();
+        QVERIFY(renderer > 0);
+        qRegisterMetaType<QWebEnginePage::RenderProcessTerminationStatus>("RenderProcessTerminationStatus");
+        QSignalSpy ended(page, &QWebEnginePage::renderProcessTerminated);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^page renderer ended abnormally, status [1-3] exit code"));
+        QVERIFY(::kill(pid_t(renderer), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
     }
 };
 

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Soak benchmark: the real program used at an accelerated pace for a while
+# (wallpaper switches through the resource manager, screen modes through the
+# settings dialog, a terminal maximised over the wallpaper and minimised
+# again, hide/show), on a two-screen X server of its own, against the local
+# content service. It prints the memory (PSS) of all the program's processes
+# after the start and at the end, the crashes and the behaviour records that
+# did not reach the log service.
+#
+#   bench/soak/run-soak.sh [--minutes N] [--build DIR] [--max-crashes N] [--max-unsent N] [--max-growth PCT]
+#
+# --minutes     how long the use goes on (default 60)
+# --build       the build tree (default: build beside this script's repository)
+# --max-*       exit 1 when crashes / unsent records / PSS growth exceed these
+#               (defaults 0, 0 and none: the growth is printed, not judged)
+# SOAK_KEEP=1   keeps the work folder (logs, config) and says where it is.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source_dir="$(cd "$here/../.." && pwd)"
+minutes=60
+build="$source_dir/build"
+limits=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --minutes) minutes="$2"; shift 2 ;;
+    --build) build="$2"; shift 2 ;;
+    --max-crashes | --max-unsent | --max-growth) limits+=("$1" "$2"); shift 2 ;;
+    *) echo "usage: $0 [--minutes N] [--build DIR] [--max-crashes N] [--max-unsent N] [--max-growth PCT]" >&2; exit 2 ;;
+  esac
+done
+build="$(cd "$build" && pwd)"
+for tool in Xorg xrandr xdotool wmctrl xterm dbus-run-session ffmpeg curl; do
+  command -v "$tool" >/dev/null || { echo "soak: $tool is needed (scripts/install-deps.sh)" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "soak: python3-pyatspi is needed" >&2; exit 1; }
+
+work="$(mktemp -d /tmp/haloscape-soak.XXXXXX)"
+mkdir -p "$work/home"
+mkdir -m 700 "$work/runtime"
+display=""
+contentd=""
+cleanup() {
+  # The accessibility bus outlives the session bus that started it.
+  local pid
+  for pid in $(grep -las -F "$work/home/.cache/at-spi" /proc/[0-9]*/cmdline | cut -d/ -f3); do
+    kill "$pid" 2>/dev/null || true
+  done
+  [ -n "$contentd" ] && kill "$contentd" 2>/dev/null || true
+  [ -n "$display" ] && bash "$source_dir/tests/support/xorg-dummy/stop.sh" "$display" "$work/x" || true
+  if [ -n "${SOAK_KEEP:-}" ]; then echo "soak: work folder kept: $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# A display number nobody holds, far from the ones developers and tests pick.
+# The lock file is taken at once so a parallel run cannot choose it too;
+# Xorg replaces it with its own.
+for n in $(seq 150 199); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] &&
+    (set -o noclobber; echo "$$" > "/tmp/.X$n-lock") 2>/dev/null; then
+    rm -f "/tmp/.X$n-lock"
+    display=":$n"
+    break
+  fi
+done
+[ -n "$display" ] || { echo "soak: no free display in 150-199" >&2; exit 1; }
+bash "$source_dir/tests/support/xorg-dummy/start.sh" "$display" "$work/x"
+# Asking for the outputs makes the server probe them, so the program sees both
+# screens from its start.
+DISPLAY="$display" xrandr -q > /dev/null
+
+# The sample content: served by contentd and already downloaded into the
+# cache, so switching wallpapers needs no download.
+config="$work/config"
+cache="$config/haloscapecache"
+root="$work/service"
+mkdir -p "$config" "$root"
+"$build/bin/haloscape-contentd" --port 0 --root "$root" --exit-with-parent > "$work/contentd.out" 2> "$work/contentd.err" &
+contentd=$!
+port=""
+for _ in $(seq 1 100); do
+  port="$(head -n1 "$work/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
+  [ -n "$port" ] && break
+  kill -0 "$contentd" 2>/dev/null || { cat "$work/contentd.err" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "soak: the content service did not start" >&2; exit 1; }
+# The catalogue the program holds names the same addresses as the served one.
+SAMPLES_SIZE="${SOAK_SAMPLES_SIZE:-640x360}" SAMPLES_BASE_URL="http://127.0.0.1:$port/files" \
+  bash "$source_dir/samples/make-samples.sh" "$root" --install "$cache" > "$work/samples.log"
+bash "$source_dir/scripts/demo-setup.sh" "$config" "$root" "http://127.0.0.1:$port" > /dev/null
+printf '\n[SETTING]\ncache_dir=%s\ncur_language=zh-cn\nshowscreens_type=2\n' "$cache" >> "$config/config.ini"
+
+# A session bus of its own: the accessibility bus the driver reads the
+# dialogs through lives on it.
+set +e
+DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
+  XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
+  dbus-run-session -- /usr/bin/python3 "$here/soak.py" --minutes "$minutes" --program "$build/bin/haloscape" \
+  --config "$config" --service "http://127.0.0.1:$port" --work "$work" ${limits[@]+"${limits[@]}"}
+status=$?
+set -e
+exit "$status"
