@@ -99,6 +99,23 @@ def pss_by_kind(root):
     return kinds
 
 
+def private_kib(root):
+    """Memory of root and everything below it that no other process shares
+    (Private_Clean + Private_Dirty, KiB). PSS splits a shared library's pages
+    among every process that maps it, so another program using the same
+    engine at the same time lowers our PSS; this figure does not move with
+    what else runs on the machine."""
+    total = 0
+    for pid in descendants(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                total += sum(int(line.split()[1]) for line in rollup if line.startswith(("Private_Clean:",
+                                                                                           "Private_Dirty:")))
+        except OSError:
+            pass
+    return total
+
+
 def pss_kib(root):
     """Total PSS (KiB) and process count of root and everything below it."""
     kinds = pss_by_kind(root)
@@ -402,6 +419,7 @@ def main():
     time.sleep(SETTLE_SECONDS)
     start_kinds = pss_by_kind(program.process.pid)
     start_pss, start_count = pss_kib(program.process.pid)
+    start_private = private_kib(program.process.pid)
     log(f"PSS at start: {start_pss / 1024:.1f} MiB in {start_count} processes")
 
     # The terminal stays over the wallpaper while it is hidden and shown.
@@ -460,6 +478,7 @@ def main():
     time.sleep(SETTLE_SECONDS)
     end_kinds = pss_by_kind(program.process.pid)
     end_pss, end_count = pss_kib(program.process.pid)
+    end_private = private_kib(program.process.pid)
     driver.stop_terminal()
 
     # Asked to quit: the program sends its last records before it ends.
@@ -491,6 +510,9 @@ def main():
     print(f"  PSS at start  {start_pss / 1024:8.1f} MiB ({start_count} processes)")
     print(f"  PSS at end    {end_pss / 1024:8.1f} MiB ({end_count} processes)")
     print(f"  PSS growth    {growth:+8.1f} %")
+    private_growth = 100.0 * (end_private - start_private) / start_private if start_private else 0.0
+    print(f"  private       {start_private / 1024:8.1f} -> {end_private / 1024:.1f} MiB ({private_growth:+.1f} %;"
+          " not shared with other processes, so other programs on the machine do not move it)")
     # A process that only starts later (the audio service, with the first
     # wallpaper that has sound) shows here as growth of its own kind.
     print(f"  PSS by kind at start (MiB): {describe_kinds(start_kinds)}")
