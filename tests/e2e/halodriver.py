@@ -296,6 +296,15 @@ def region_colour(x, y, w, h):
     return tuple(round(float(v)) for v in match.groups())
 
 
+def region_spread(x, y, w, h):
+    """The standard deviation of a region's grey levels (0-255): 0 for a
+    flat colour such as a desktop background, more for a picture."""
+    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
+                          "-colorspace", "gray", "-format", "%[fx:standard_deviation*255]", "info:"],
+                         check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+    return float(out.strip() or 0)
+
+
 def distance(a, b):
     return max(abs(p - q) for p, q in zip(a, b))
 
