@@ -209,15 +209,6 @@ start_x() { # DISPLAY WxH: Xvfb + openbox + trayer
   sleep 1
 }
 
-free_display() {
-  local n
-  for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then echo ":$n"; return; fi
-  done
-  echo "no free display" >&2
-  exit 1
-}
-
 start_haloscape() { # CONFIG_DIR LOG -> pid
   HALOSCAPE_CONFIG_DIR="$1" "$bin/haloscape" >"$2" 2>&1 &
   echo $!
@@ -235,7 +226,7 @@ row() { printf '  %-34s %8s %% of one core   (rest of machine %s %%)\n' "$1" "$2
 ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
 
 # ---- one 1920x1080 screen ---------------------------------------------------------
-start_x "$(free_display)" 1920x1080
+start_x "$(bash "$root/tests/support/free-display.sh" 90 140)" 1920x1080
 echo "Playback cost, sample \"aurora\" 1920x1080 30 fps, full screen 1920x1080, CPU time over ${SECONDS_MEASURED} s"
 echo "  machine: $CORES cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
 

@@ -7,14 +7,7 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${HALOSCAPE_FORCE_XVFB:-}" ]; then
   exec "$@"
 fi
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "with-x: no free display" >&2; exit 1; }
+display="$(bash "$(dirname "$0")/../tests/support/free-display.sh" 90 140)"
 
 Xvfb "$display" -screen 0 "${HALOSCAPE_XVFB_SIZE:-1280x720x24}" -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!

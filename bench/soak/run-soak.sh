@@ -51,18 +51,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody holds, far from the ones developers and tests pick.
-# The lock file is taken at once so a parallel run cannot choose it too;
-# Xorg replaces it with its own.
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ] &&
-    (set -o noclobber; echo "$$" > "/tmp/.X$n-lock") 2>/dev/null; then
-    rm -f "/tmp/.X$n-lock"
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "soak: no free display in 150-199" >&2; exit 1; }
+# A display number of its own, far from the ones developers and tests pick.
+display="$(bash "$source_dir/tests/support/free-display.sh" 150 199)"
 bash "$source_dir/tests/support/xorg-dummy/start.sh" "$display" "$work/x"
 # Asking for the outputs makes the server probe them, so the program sees both
 # screens from its start.

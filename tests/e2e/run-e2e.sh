@@ -36,14 +36,7 @@ if [ -z "${HALOSCAPE_E2E_WORK:-}" ]; then
 fi
 
 work="$HALOSCAPE_E2E_WORK"
-display=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "$display" ] || { echo "e2e: no free display" >&2; exit 1; }
+display="$(bash "$source_dir/tests/support/free-display.sh" 150 199)"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
