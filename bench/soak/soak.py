@@ -16,8 +16,9 @@ Every few seconds one action, in turn:
 
 PSS of the program and all its descendants (the engine's zygotes, renderers,
 utility processes) is read after the first wallpaper has played for a while,
-once a minute, and at the end in the same state as at the start. Crashes: exits nobody asked for, dumps written, and
-renderers that died. Records: the behaviour records the program logged as
+again after a warm-up round (the start figure), once a minute, and at the end
+in the same state as at the start. Crashes: exits nobody asked for, dumps
+written, and renderers that died. Records: the behaviour records the program logged as
 sent against the ones the log service accepted.
 """
 import argparse
@@ -83,48 +84,42 @@ def kind_of(pid, root):
     return kind.group(1) + (":" + sub.group(1) if sub else "")
 
 
-def pss_by_kind(root):
-    """PSS (KiB) and process count of root and everything below it, per kind of process."""
+def read_memory(root):
+    """PSS and private memory (KiB) of root and everything below it, per kind
+    of process, in one pass: {kind: [pss, private, count]}.
+
+    Private is Private_Clean + Private_Dirty, what no other process shares.
+    PSS splits a shared library's pages among every process that maps it, so
+    another program using the same engine at the same time lowers our PSS;
+    the private figure does not move with what else runs on the machine."""
     kinds = {}
     for pid in descendants(root):
         try:
             with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                fields = {}
                 for line in rollup:
-                    if line.startswith("Pss:"):
-                        kib, count = kinds.get(kind_of(pid, root), (0, 0))
-                        kinds[kind_of(pid, root)] = (kib + int(line.split()[1]), count + 1)
-                        break
+                    name, _, rest = line.partition(":")
+                    if name in ("Pss", "Private_Clean", "Private_Dirty"):
+                        fields[name] = int(rest.split()[0])
         except OSError:
-            pass
+            continue
+        if "Pss" not in fields:
+            continue
+        entry = kinds.setdefault(kind_of(pid, root), [0, 0, 0])
+        entry[0] += fields["Pss"]
+        entry[1] += fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)
+        entry[2] += 1
     return kinds
 
 
-def private_kib(root):
-    """Memory of root and everything below it that no other process shares
-    (Private_Clean + Private_Dirty, KiB). PSS splits a shared library's pages
-    among every process that maps it, so another program using the same
-    engine at the same time lowers our PSS; this figure does not move with
-    what else runs on the machine."""
-    total = 0
-    for pid in descendants(root):
-        try:
-            with open(f"/proc/{pid}/smaps_rollup") as rollup:
-                total += sum(int(line.split()[1]) for line in rollup if line.startswith(("Private_Clean:",
-                                                                                           "Private_Dirty:")))
-        except OSError:
-            pass
-    return total
-
-
-def pss_kib(root):
-    """Total PSS (KiB) and process count of root and everything below it."""
-    kinds = pss_by_kind(root)
-    return sum(kib for kib, _ in kinds.values()), sum(count for _, count in kinds.values())
+def totals(kinds):
+    """Total PSS, private memory (KiB) and process count of a read_memory() result."""
+    return tuple(sum(entry[i] for entry in kinds.values()) for i in range(3))
 
 
 def describe_kinds(kinds):
-    return ", ".join(f"{name} {kib / 1024:.0f}" + (f" ({count})" if count > 1 else "")
-                     for name, (kib, count) in sorted(kinds.items()))
+    return ", ".join(f"{name} {pss / 1024:.0f}" + (f" ({count})" if count > 1 else "")
+                     for name, (pss, _, count) in sorted(kinds.items()))
 
 
 # --- the program --------------------------------------------------------
@@ -413,14 +408,6 @@ def main():
         sys.stdout.write(program.output_text()[-4000:])
         return 1
     driver.start_terminal()
-    # Start and end in the same state: the first tile's wallpaper on both
-    # screens, uncovered, shown.
-    driver.switch(0)
-    time.sleep(SETTLE_SECONDS)
-    start_kinds = pss_by_kind(program.process.pid)
-    start_pss, start_count = pss_kib(program.process.pid)
-    start_private = private_kib(program.process.pid)
-    log(f"PSS at start: {start_pss / 1024:.1f} MiB in {start_count} processes")
 
     # The terminal stays over the wallpaper while it is hidden and shown.
     actions = [("switch", driver.switch), ("cover", driver.cover), ("hide", driver.hide), ("show", driver.show),
@@ -428,16 +415,9 @@ def main():
     done = {name: 0 for name, _ in actions}
     failed = {name: 0 for name, _ in actions}
     unasked_exits = []
-    series = []
-    began = time.monotonic()
-    end = began + args.minutes * 60
-    next_sample = began + 60
-    next_read = began + 20
-    turn = 0
-    while time.monotonic() < end:
+
+    def act(turn, tally=True):
         name, action = actions[turn % len(actions)]
-        turn += 1
-        step_began = time.monotonic()
         try:
             ok = action()
             if not ok:
@@ -446,19 +426,53 @@ def main():
             ok = False
             if failed[name] < 3:
                 log(f"{name} failed: {error}")
-        if ok:
-            done[name] += 1
-        else:
-            failed[name] += 1
+        if tally:
+            done[name] += ok
+            failed[name] += not ok
         if not program.alive():
             code = program.process.returncode
             unasked_exits.append(code)
-            log(f"the program ended on its own (status {code}) after {(time.monotonic() - began) / 60:.1f} min;"
-                " started again")
+            log(f"the program ended on its own (status {code}); started again")
             program.start()
             program.wait_for_log("wallpaper started", 240)
+
+    def settle():
+        """The same quiet state at the start and at the end: the first tile's
+        wallpaper on both screens, shown, uncovered, played for a while."""
+        driver.show()
+        driver.uncover()
+        if driver.screen_step % 2 == 1:
+            driver.screens()
+        driver.switch(0)
+        time.sleep(SETTLE_SECONDS)
+        return read_memory(program.process.pid)
+
+    first_kinds = settle()
+    first_pss = totals(first_kinds)[0]
+    log(f"PSS after the first wallpaper: {first_pss / 1024:.1f} MiB")
+    # Warm-up: every tile played once and every action done, so what starts
+    # on first use only (the audio service, with the first wallpaper that has
+    # sound; the dialogs' first build) is in the start reading rather than
+    # counted as growth.
+    for turn in range(len(actions) * len(driver.TILES)):
+        act(turn, tally=False)
+        time.sleep(args.step)
+    start_kinds = settle()
+    start_pss, start_private, start_count = totals(start_kinds)
+    log(f"PSS at start (after the warm-up): {start_pss / 1024:.1f} MiB in {start_count} processes")
+
+    series = []
+    began = time.monotonic()
+    end = began + args.minutes * 60
+    next_sample = began + 60
+    next_read = began + 20
+    turn = 0
+    while time.monotonic() < end:
+        step_began = time.monotonic()
+        act(turn)
+        turn += 1
         if time.monotonic() >= next_sample:
-            series.append(pss_kib(program.process.pid)[0])
+            series.append(totals(read_memory(program.process.pid))[0])
             next_sample += 60
             log(f"minute {len(series)}: PSS {series[-1] / 1024:.1f} MiB; actions done {sum(done.values())},"
                 f" failed {sum(failed.values())}")
@@ -468,17 +482,8 @@ def main():
         time.sleep(max(0.0, args.step - (time.monotonic() - step_began)))
     minutes = (time.monotonic() - began) / 60
 
-    # The same quiet state as at the start: the first wallpaper on both
-    # screens, shown, uncovered, settled.
-    driver.show()
-    driver.uncover()
-    if driver.screen_step % 2 == 1:
-        driver.screens()
-    driver.switch(0)
-    time.sleep(SETTLE_SECONDS)
-    end_kinds = pss_by_kind(program.process.pid)
-    end_pss, end_count = pss_kib(program.process.pid)
-    end_private = private_kib(program.process.pid)
+    end_kinds = settle()
+    end_pss, end_private, end_count = totals(end_kinds)
     driver.stop_terminal()
 
     # Asked to quit: the program sends its last records before it ends.
@@ -507,7 +512,8 @@ def main():
     growth = 100.0 * (end_pss - start_pss) / start_pss if start_pss else 0.0
     print()
     print(f"soak: {minutes:.1f} minutes of use, one action every {args.step:g} s")
-    print(f"  PSS at start  {start_pss / 1024:8.1f} MiB ({start_count} processes)")
+    print(f"  PSS at first  {first_pss / 1024:8.1f} MiB (the first wallpaper played, before the warm-up)")
+    print(f"  PSS at start  {start_pss / 1024:8.1f} MiB ({start_count} processes, after the warm-up)")
     print(f"  PSS at end    {end_pss / 1024:8.1f} MiB ({end_count} processes)")
     print(f"  PSS growth    {growth:+8.1f} %")
     private_growth = 100.0 * (end_private - start_private) / start_private if start_private else 0.0
@@ -515,6 +521,7 @@ def main():
           " not shared with other processes, so other programs on the machine do not move it)")
     # A process that only starts later (the audio service, with the first
     # wallpaper that has sound) shows here as growth of its own kind.
+    print(f"  PSS by kind at first (MiB): {describe_kinds(first_kinds)}")
     print(f"  PSS by kind at start (MiB): {describe_kinds(start_kinds)}")
     print(f"  PSS by kind at end   (MiB): {describe_kinds(end_kinds)}")
     if series:

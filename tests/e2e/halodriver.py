@@ -102,26 +102,16 @@ def find(root, role=None, name=None, timeout=30.0, visible=True):
 
 def dump(root, out, depth=0):
     """The tree below root as text, for when a step fails."""
-    for i, acc in enumerate([root]):
-        try:
-            box = extents(acc)
-        except Exception:
-            box = None
-        out.write("%s%s %r %s%s\n" % ("  " * depth, acc.getRoleName(), acc.name, box,
-                                        "" if showing(acc) else " (hidden)"))
-        for j in range(acc.childCount):
-            child = acc.getChildAtIndex(j)
-            if child is not None:
-                dump(child, out, depth + 1)
-
-
-def text_of(acc):
-    """What a label shows (rich text without its tags)."""
     try:
-        text = acc.queryText().getText(0, -1)
+        box = extents(root)
     except Exception:
-        text = acc.name or ""
-    return re.sub(r"<[^>]*>", "", text)
+        box = None
+    out.write("%s%s %r %s%s\n" % ("  " * depth, root.getRoleName(), root.name, box,
+                                    "" if showing(root) else " (hidden)"))
+    for j in range(root.childCount):
+        child = root.getChildAtIndex(j)
+        if child is not None:
+            dump(child, out, depth + 1)
 
 
 # ---- input -----------------------------------------------------------------
