@@ -78,8 +78,11 @@ def expect_record(action, version="1.1.0.0", count=1):
 
 def wallpaper_plays(spot, what):
     # The icon manager's background is one flat colour; a wallpaper is a picture.
-    spread = hd.wait_for("%s to show a picture" % what, lambda: (lambda v: v if v > 0.5 else None)(
-        hd.region_spread(*spot)), timeout=20)
+    def picture():
+        spread = hd.region_spread(*spot)
+        return spread if spread > 0.5 else None
+
+    spread = hd.wait_for("%s to show a picture" % what, picture, timeout=20)
     check(True, "%s shows the wallpaper (grey levels spread %.1f), not the icon manager's flat background"
           % (what, spread))
     check(hd.wait_for("%s to move" % what, lambda: hd.moving(*spot), timeout=20), "%s moves" % what)

@@ -277,11 +277,16 @@ def window_by_title(title, timeout=30.0):
 
 # ---- what the user sees ---------------------------------------------------
 
+def _grab(x, y, w, h, *measure):
+    """Reads a region of the screen back from the X server and prints what
+    ImageMagick measures of it."""
+    return subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y)]
+                          + list(measure), check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+
+
 def region_colour(x, y, w, h):
-    """The mean colour of a region of the screen, read back from the X server."""
-    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                          "-resize", "1x1!", "-depth", "8", "txt:-"], check=True, stdout=subprocess.PIPE,
-                         universal_newlines=True).stdout
+    """The mean colour of a region of the screen."""
+    out = _grab(x, y, w, h, "-resize", "1x1!", "-depth", "8", "txt:-")
     match = re.search(r"\((\d+(?:\.\d+)?),(\d+(?:\.\d+)?),(\d+(?:\.\d+)?)", out.splitlines()[-1])
     return tuple(round(float(v)) for v in match.groups())
 
@@ -289,9 +294,7 @@ def region_colour(x, y, w, h):
 def region_spread(x, y, w, h):
     """The standard deviation of a region's grey levels (0-255): 0 for a
     flat colour such as a desktop background, more for a picture."""
-    out = subprocess.run(["import", "-silent", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y),
-                          "-colorspace", "gray", "-format", "%[fx:standard_deviation*255]", "info:"],
-                         check=True, stdout=subprocess.PIPE, universal_newlines=True).stdout
+    out = _grab(x, y, w, h, "-colorspace", "gray", "-format", "%[fx:standard_deviation*255]", "info:")
     return float(out.strip() or 0)
 
 
