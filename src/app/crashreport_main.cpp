@@ -4,7 +4,7 @@
 
 #include "app/startup.h"
 #include "report/crashreporter.h"
-#include "tool/crashcapture.h"
+#include "crash/crashcapture.h"
 
 #include <QCoreApplication>
 #include <QStringList>

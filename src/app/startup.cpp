@@ -8,7 +8,7 @@
 #include "config/settingconfig.h"
 #include "report/logcapture.h"
 #include "report/reporter.h"
-#include "tool/crashcapture.h"
+#include "crash/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 #include "config/settingconfig.h"
 #include "report/ossclient.h"
 #include "report/reporter.h"
-#include "tool/stacktext.h"
+#include "crash/stacktext.h"
 
 #include <QDeadlineTimer>
 #include <QDebug>
@@ -15,9 +15,9 @@
 
 #ifdef Q_OS_WIN
 #else
-#include "tool/dumpsymbolizer.h"
-#include "tool/minidumpreader.h"
-#include "tool/x11desktopbackend.h"
+#include "crash/dumpsymbolizer.h"
+#include "crash/minidumpreader.h"
+#include "desktop/x11desktopbackend.h"
 
 #include <X11/Xlib.h>
 #endif

@@ -3,7 +3,7 @@
 #include "config/buildversion.h"
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
-#include "update/httprequestapi.h"
+#include "net/httprequestapi.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -6,7 +6,7 @@
 #include "report/reporter.h"
 #include "ui/dlgyesno.h"
 #include "update/datacenter.h"
-#include "update/httprequestapi.h"
+#include "net/httprequestapi.h"
 
 #include <QDebug>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "wallpaper.h"
 
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 
 #include <QLinearGradient>
 #include <QPainter>

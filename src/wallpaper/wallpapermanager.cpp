@@ -2,7 +2,7 @@
 
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 #include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"

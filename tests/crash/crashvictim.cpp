@@ -5,7 +5,7 @@
 //   crashvictim null-write | abort | divide-by-zero | stack-overflow | exit
 
 #include "app/startup.h"
-#include "tool/crashcapture.h"
+#include "crash/crashcapture.h"
 
 #include <QCoreApplication>
 

@@ -4,10 +4,10 @@
 #include "config/settingconfig.h"
 #include "report/crashreporter.h"
 #include "report/ossclient.h"
-#include "tool/crashcapture.h"
-#include "tool/minidump.h"
-#include "tool/minidumpreader.h"
-#include "tool/stacktext.h"
+#include "crash/crashcapture.h"
+#include "crash/minidump.h"
+#include "crash/minidumpreader.h"
+#include "crash/stacktext.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // Desktop embedding and coverage test on a real X server with openbox (the
 // two-screen Xorg of the test fixture).
 
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 #include "xscreens.h"
 #include "xwindows.h"
 

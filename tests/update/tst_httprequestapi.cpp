@@ -1,7 +1,7 @@
 #include "contentserver.h"
 #include "fixturefiles.h"
 #include "testenv.h"
-#include "update/httprequestapi.h"
+#include "net/httprequestapi.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -2,7 +2,7 @@
 #include "testenv.h"
 
 #include "config/settingconfig.h"
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QGuiApplication>

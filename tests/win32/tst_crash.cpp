@@ -4,9 +4,9 @@
 #include "fakeshell.h"
 #include "wintest.h"
 
-#include "tool/desktopembedder.h"
-#include "tool/minidump.h"
-#include "tool/win32desktopbackend.h"
+#include "desktop/desktopembedder.h"
+#include "crash/minidump.h"
+#include "desktop/win32desktopbackend.h"
 
 #include <winternl.h>
 

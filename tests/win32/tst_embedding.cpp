@@ -5,8 +5,8 @@
 #include "fakeshell.h"
 #include "wintest.h"
 
-#include "tool/desktopembedder.h"
-#include "tool/win32desktopbackend.h"
+#include "desktop/desktopembedder.h"
+#include "desktop/win32desktopbackend.h"
 
 #include <dwmapi.h>
 

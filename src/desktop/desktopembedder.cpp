@@ -1,4 +1,4 @@
-#include "tool/desktopembedder.h"
+#include "desktop/desktopembedder.h"
 
 #include <utility>
 #include <vector>

@@ -6,7 +6,7 @@
 
 #ifndef _WIN32
 
-#include "tool/stacktext.h"
+#include "crash/stacktext.h"
 
 #include <vector>
 

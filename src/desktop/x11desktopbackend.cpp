@@ -1,4 +1,4 @@
-#include "tool/x11desktopbackend.h"
+#include "desktop/x11desktopbackend.h"
 
 // Before Xlib: its macros (None, Status...) clash with the logging library.
 #include <easylogging++.h>

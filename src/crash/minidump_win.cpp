@@ -2,11 +2,11 @@
 // in the dying process, and the crash report program does the network work
 // (the record, the upload) from a healthy process of its own.
 
-#include "tool/minidump.h"
+#include "crash/minidump.h"
 
 #ifdef _WIN32
 
-#include "tool/stackwalker.h"
+#include "crash/stackwalker.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tool/stackwalker.h"
+#include "crash/stackwalker.h"
 
 #ifdef _WIN32
 

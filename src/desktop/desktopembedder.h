@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool/desktopbackend.h"
+#include "desktop/desktopbackend.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 // The dump file name, shared by the Windows filter and the Linux handlers.
 
-#include "tool/minidump.h"
+#include "crash/minidump.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "tool/crashcapture.h"
+#include "crash/crashcapture.h"
 
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
-#include "tool/minidump.h"
+#include "crash/minidump.h"
 
 #ifdef Q_OS_WIN
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 #endif
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "tool/workerutil.h"
+#include "desktop/workerutil.h"
 
-#include "tool/desktopbackend.h"
-#include "tool/desktopembedder.h"
+#include "desktop/desktopbackend.h"
+#include "desktop/desktopembedder.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -11,9 +11,9 @@
 #include <utility>
 
 #ifdef Q_OS_WIN
-#include "tool/win32desktopbackend.h"
+#include "desktop/win32desktopbackend.h"
 #elif defined(HALOSCAPE_X11)
-#include "tool/x11desktopbackend.h"
+#include "desktop/x11desktopbackend.h"
 #include <QX11Info>
 #endif
 

@@ -1,4 +1,4 @@
-#include "tool/win32desktopbackend.h"
+#include "desktop/win32desktopbackend.h"
 
 #include <easylogging++.h>
 

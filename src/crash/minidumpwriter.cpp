@@ -1,8 +1,8 @@
-#include "tool/minidumpwriter.h"
+#include "crash/minidumpwriter.h"
 
 #ifndef _WIN32
 
-#include "tool/minidumpformat.h"
+#include "crash/minidumpformat.h"
 
 #include <elf.h>
 #include <fcntl.h>

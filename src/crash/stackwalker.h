@@ -6,7 +6,7 @@
 
 #ifdef _WIN32
 
-#include "tool/stacktext.h"
+#include "crash/stacktext.h"
 
 #include <windows.h>
 

@@ -4,11 +4,11 @@
 // then let the signal's default action end the process, so that whoever
 // waits for it still sees the crash.
 
-#include "tool/minidump.h"
+#include "crash/minidump.h"
 
 #ifndef _WIN32
 
-#include "tool/minidumpwriter.h"
+#include "crash/minidumpwriter.h"
 
 #include <fcntl.h>
 #include <signal.h>

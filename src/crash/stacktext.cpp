@@ -1,4 +1,4 @@
-#include "tool/stacktext.h"
+#include "crash/stacktext.h"
 
 #include <csignal>
 #include <cstring>

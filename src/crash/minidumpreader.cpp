@@ -1,4 +1,4 @@
-#include "tool/minidumpreader.h"
+#include "crash/minidumpreader.h"
 
 #include <cstring>
 #include <fstream>

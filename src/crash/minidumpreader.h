@@ -4,7 +4,7 @@
 // minidump the crash report needs): the exception, the crashing thread's
 // registers and stack memory, the modules and the memory map text.
 
-#include "tool/minidumpformat.h"
+#include "crash/minidumpformat.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
-#include "tool/dumpsymbolizer.h"
+#include "crash/dumpsymbolizer.h"
 
 #ifndef _WIN32
 
-#include "tool/minidumpreader.h"
+#include "crash/minidumpreader.h"
 
 #include <elfutils/libdwfl.h>
 
