@@ -42,5 +42,9 @@ PACKAGES=(
 )
 
 export DEBIAN_FRONTEND=noninteractive
+# One apt at a time: benchmarks and build trees side by side install too.
+if exec 9>>/tmp/haloscape-apt.lock 2>/dev/null; then
+  flock 9
+fi
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"
