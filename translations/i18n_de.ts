@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>重试</source>
-        <translation>Erneut</translation>
+        <translation>Wiederholen</translation>
     </message>
     <message>
         <source>资源更新请求超时，请检查网络后重试</source>
@@ -98,10 +98,6 @@
         <translation>Dateien verschieben</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren verschiebt Ihre Dateien. Fortschritt:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Abbrechen</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape verschiebt seine Dateien. Fortschritt:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Auf jedem Bildschirm</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Alle Bildschirme zeigen dasselbe Video</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Jeder Bildschirm spielt das Hintergrundbild selbst ab, im Gleichtakt</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Themen</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Hintergrund wählen</translation>
@@ -322,7 +318,7 @@
     </message>
     <message>
         <source>静音</source>
-        <translation>Stumm</translation>
+        <translation>Stummschalten</translation>
     </message>
     <message>
         <source>设置</source>
@@ -338,7 +334,7 @@
     </message>
     <message>
         <source>取消静音</source>
-        <translation>Ton an</translation>
+        <translation>Ton einschalten</translation>
     </message>
     <message>
         <source>提示</source>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Ihr Desktop-Symbolprogramm würde den animierten Hintergrund verdecken. Solange er angezeigt wird, sind die Desktop-Symbole daher ausgeblendet. Wählen Sie im Tray-Menü „Hintergrund ausblenden“, um die Symbole zu sehen.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Das Aktualisierungsprogramm konnte nicht gestartet werden.
+Es fehlt oder ist beschädigt.
+Bitte installieren Sie das Programm neu.</translation>
     </message>
 </context>
 <context>
@@ -423,7 +427,7 @@
     </message>
     <message>
         <source>重试</source>
-        <translation>Erneut</translation>
+        <translation>Wiederholen</translation>
     </message>
 </context>
 <context>

@@ -98,10 +98,6 @@
         <translation>Moving wallpapers</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren is moving your files. Progress:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape is moving its files. Progress:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Copy to every screen</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Every screen plays the same video</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Each screen plays its own copy of the wallpaper, kept in step</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Themes</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Choose wallpaper</translation>
@@ -359,6 +355,14 @@
     <message>
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Wallpapers are downloading, so the folder can&apos;t be moved now. Pause the downloads first.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>The updater could not be started.
+It is missing or damaged.
+Please reinstall the program.</translation>
     </message>
 </context>
 <context>

@@ -98,10 +98,6 @@
         <translation>Mover archivos</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren está moviendo sus archivos. Progreso:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancelar</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape está moviendo sus archivos. Progreso:</translation>
     </message>
 </context>
 <context>
@@ -180,16 +180,12 @@
         <translation>Copiar en cada pantalla</translation>
     </message>
     <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Todas las pantallas muestran el mismo vídeo</translation>
-    </message>
-    <message>
         <source>界面语言</source>
         <translation>Idioma</translation>
     </message>
     <message>
         <source>开机启动</source>
-        <translation>Inicio</translation>
+        <translation>Inicio automático</translation>
     </message>
     <message>
         <source>开机自动启动</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Cerrar</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Cada pantalla reproduce su propia copia del fondo, sincronizada</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Temas</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Elegir fondo</translation>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Su programa de iconos del escritorio taparía el fondo animado, así que los iconos se ocultan mientras se muestra. Elija «Ocultar fondo» en el menú de la bandeja para ver los iconos.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>No se pudo iniciar el actualizador.
+Falta o está dañado.
+Vuelva a instalar el programa.</translation>
     </message>
 </context>
 <context>

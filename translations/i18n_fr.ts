@@ -98,10 +98,6 @@
         <translation>Déplacement des fichiers</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren déplace vos fichiers. Progression :</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Annuler</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape déplace ses fichiers. Progression :</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Copier sur chaque écran</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Tous les écrans lisent la même vidéo</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Chaque écran lit sa propre copie du fond d'écran, en synchronisation</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Thèmes</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Choisir un fond</translation>
@@ -354,11 +350,19 @@
     </message>
     <message>
         <source>桌面提示</source>
-        <translation>Info bureau</translation>
+        <translation>Icônes du bureau</translation>
     </message>
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Votre gestionnaire d’icônes du bureau masquerait le fond animé : les icônes sont donc cachées tant qu’il est affiché. Choisissez « Masquer le fond » dans le menu de la zone de notification pour voir les icônes.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Impossible de lancer le programme de mise à jour.
+Il est absent ou endommagé.
+Veuillez réinstaller le programme.</translation>
     </message>
 </context>
 <context>

@@ -98,10 +98,6 @@
         <translation>ファイルの移動</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Mirenがファイルを移動しています。進行状況：</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>キャンセル</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape はファイルを移動しています。進行状況：</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>すべての画面に表示</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>複数の画面で同じ動画を再生</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>閉じる</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>各画面が同じ壁紙をそれぞれ再生し、同期させます</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>テーマ壁紙</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>壁紙を選ぶ</translation>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>デスクトップアイコンのプログラムが動く壁紙を覆ってしまうため、壁紙の表示中はデスクトップアイコンが隠れます。アイコンを見るには、トレイメニューで「壁紙を隠す」を選んでください。</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>更新プログラムを起動できません。
+更新プログラムが見つからないか、破損しています。
+プログラムを再インストールしてください。</translation>
     </message>
 </context>
 <context>

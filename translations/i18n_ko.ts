@@ -98,10 +98,6 @@
         <translation>파일 이동</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren이 파일을 옮기는 중입니다. 진행률:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>취소</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>닫기</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape가 파일을 옮기는 중입니다. 진행률:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>모든 화면에 복사</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>여러 화면에서 같은 영상을 재생</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>닫기</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>각 화면이 같은 배경화면을 따로 재생하며 서로 맞춰 재생합니다</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>테마 배경화면</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>배경화면 선택</translation>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>바탕화면 아이콘 프로그램이 움직이는 배경화면을 가리기 때문에 배경화면이 표시되는 동안 바탕화면 아이콘이 숨겨집니다. 아이콘을 보려면 트레이 메뉴에서 &quot;배경화면 숨기기&quot;를 선택하세요.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>업데이트 프로그램을 시작할 수 없습니다.
+프로그램이 없거나 손상되었습니다.
+프로그램을 다시 설치하세요.</translation>
     </message>
 </context>
 <context>

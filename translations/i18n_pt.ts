@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>资源更新请求超时，请检查网络后重试</source>
-        <translation>A atualização dos fundos expirou. Verifique a rede e tente novamente.</translation>
+        <translation>A atualização das imagens de fundo expirou. Verifique a rede e tente novamente.</translation>
     </message>
     <message>
         <source>程序更新请求超时，请检查网络后重试</source>
@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>资源已更新。</source>
-        <translation>Os fundos foram atualizados.</translation>
+        <translation>As imagens de fundo foram atualizadas.</translation>
     </message>
 </context>
 <context>
@@ -98,10 +98,6 @@
         <translation>Mover ficheiros</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>O Miren está a mover os ficheiros. Progresso:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Cancelar</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Fechar</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>O Haloscape está a mover os ficheiros. Progresso:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Copiar para cada ecrã</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Todos os ecrãs mostram o mesmo vídeo</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Fechar</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Cada ecrã reproduz a sua cópia da imagem de fundo, em sincronia</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Temas</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Escolher fundo</translation>
@@ -346,7 +342,7 @@
     </message>
     <message>
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
-        <translation>Há fundos a transferir e a pasta não pode ser movida. Pause primeiro as transferências.</translation>
+        <translation>Há imagens de fundo a transferir e a pasta não pode ser movida. Pause primeiro as transferências.</translation>
     </message>
     <message>
         <source>警告</source>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>O seu programa de ícones da área de trabalho taparia o fundo animado, por isso os ícones ficam ocultos enquanto ele é mostrado. Escolha &quot;Ocultar fundo&quot; no menu da bandeja para ver os ícones.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Não foi possível iniciar o atualizador.
+Está em falta ou danificado.
+Reinstale o programa.</translation>
     </message>
 </context>
 <context>
@@ -442,7 +446,7 @@
     </message>
     <message>
         <source>下载</source>
-        <translation>Baixar</translation>
+        <translation>Transferir</translation>
     </message>
 </context>
 </TS>

@@ -98,10 +98,6 @@
         <translation>Перенос файлов</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren переносит файлы. Прогресс:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>Отмена</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape переносит свои файлы. Ход выполнения:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Копия на каждом экране</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Все экраны показывают одно видео</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>Закрыть</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Каждый экран воспроизводит свою копию обоев синхронно с остальными</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Темы</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Выбрать обои</translation>
@@ -322,7 +318,7 @@
     </message>
     <message>
         <source>静音</source>
-        <translation>Без звука</translation>
+        <translation>Выключить звук</translation>
     </message>
     <message>
         <source>设置</source>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Программа значков рабочего стола закрыла бы живые обои, поэтому, пока обои показаны, значки рабочего стола скрыты. Чтобы увидеть значки, выберите «Скрыть обои» в меню в трее.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Не удалось запустить программу обновления.
+Она отсутствует или повреждена.
+Переустановите программу.</translation>
     </message>
 </context>
 <context>

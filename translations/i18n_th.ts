@@ -98,10 +98,6 @@
         <translation>ย้ายไฟล์</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren กำลังย้ายไฟล์ ความคืบหน้า:</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>ยกเลิก</translation>
     </message>
@@ -120,6 +116,10 @@
     <message>
         <source>关闭</source>
         <translation>ปิด</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape กำลังย้ายไฟล์ ความคืบหน้า:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +178,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>แสดงซ้ำทุกหน้าจอ</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>ทุกหน้าจอเล่นวิดีโอเดียวกัน</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation>ปิด</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>แต่ละหน้าจอเล่นวอลเปเปอร์ของตัวเองพร้อมกันอย่างสอดคล้อง</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>ธีม</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>เลือกวอลเปเปอร์</translation>
@@ -359,6 +355,14 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>โปรแกรมไอคอนเดสก์ท็อปจะบังวอลเปเปอร์เคลื่อนไหว ไอคอนบนเดสก์ท็อปจึงถูกซ่อนไว้ขณะที่แสดงวอลเปเปอร์ เลือก &quot;ซ่อนวอลเปเปอร์&quot; ในเมนูถาดระบบเพื่อดูไอคอน</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>ไม่สามารถเริ่มโปรแกรมอัปเดตได้
+ไม่พบโปรแกรมหรือโปรแกรมเสียหาย
+โปรดติดตั้งโปรแกรมใหม่</translation>
     </message>
 </context>
 <context>

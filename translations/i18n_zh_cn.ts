@@ -98,10 +98,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation type="unfinished"></translation>
     </message>
@@ -119,6 +115,10 @@
     </message>
     <message>
         <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -177,10 +177,6 @@
     </message>
     <message>
         <source>每个屏幕复制显示</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -255,6 +251,10 @@
         <source>关闭</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>主题壁纸</translation>
+        <source>主题壁纸</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation type="unfinished"></translation>
@@ -358,6 +354,12 @@
     </message>
     <message>
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -98,16 +98,12 @@
         <translation>資源遷移</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren正在搬家中，目前進度：</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>取消</translation>
     </message>
     <message>
         <source>删除源目录文件，当前进度为</source>
-        <translation>刪除來源目錄檔案，目前進度為</translation>
+        <translation>刪除來源資料夾檔案，目前進度為</translation>
     </message>
     <message>
         <source>提示</source>
@@ -115,11 +111,15 @@
     </message>
     <message>
         <source>是否取消更改目录</source>
-        <translation>是否取消變更目錄</translation>
+        <translation>是否取消變更資料夾</translation>
     </message>
     <message>
         <source>关闭</source>
         <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape正在搬家中，目前進度：</translation>
     </message>
 </context>
 <context>
@@ -180,10 +180,6 @@
         <translation>每個螢幕複製顯示</translation>
     </message>
     <message>
-        <source>多屏合播放一个视频</source>
-        <translation>多螢幕合播放一個影片</translation>
-    </message>
-    <message>
         <source>界面语言</source>
         <translation>介面語言</translation>
     </message>
@@ -229,11 +225,11 @@
     </message>
     <message>
         <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
-        <translation>安裝空間不足，請騰出磁碟空間或變更檔案儲存目錄。</translation>
+        <translation>安裝空間不足，請騰出磁碟空間或變更檔案儲存資料夾。</translation>
     </message>
     <message>
         <source>更改目录</source>
-        <translation>變更目錄</translation>
+        <translation>變更資料夾</translation>
     </message>
     <message>
         <source>选择缓存路径</source>
@@ -245,7 +241,7 @@
     </message>
     <message>
         <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
-        <translation>變更儲存目錄會將原目錄檔案遷移到新目錄中，遷移過程中用戶端將無法使用。</translation>
+        <translation>變更儲存資料夾會將原資料夾檔案遷移到新資料夾中，遷移過程中用戶端將無法使用。</translation>
     </message>
     <message>
         <source>确认更改</source>
@@ -255,12 +251,16 @@
         <source>关闭</source>
         <translation>關閉</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>每個螢幕各自播放同一桌布，畫面保持同步</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
-        <translation>建立目錄失敗</translation>
+        <translation>建立資料夾失敗</translation>
     </message>
     <message>
         <source>文件打开失败</source>
@@ -292,7 +292,7 @@
     </message>
     <message>
         <source>文件校验错误</source>
-        <translation>檔案校驗錯誤</translation>
+        <translation>檔案驗證失敗</translation>
     </message>
     <message>
         <source>删除旧文件失败</source>
@@ -302,16 +302,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>主題桌布</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>選擇桌面</translation>
@@ -360,6 +356,14 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>您的桌面圖示程式會遮住動態桌布，所以畫面顯示時桌面圖示會被隱藏。在系統匣選單中選擇「隱藏畫面」即可看到圖示。</translation>
     </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>啟動更新程式錯誤！
+更新程式不存在或已損壞！
+請重新安裝程式！</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -388,7 +392,7 @@
     </message>
     <message>
         <source>无法以archive形式打开%1文件</source>
-        <translation>無法以archive形式開啟%1檔案</translation>
+        <translation>無法將 %1 作為壓縮檔開啟</translation>
     </message>
     <message>
         <source>解压过程中失败</source>
@@ -419,7 +423,7 @@
     </message>
     <message>
         <source>检测到有最新版本，是否进行更新。</source>
-        <translation>偵測到有最新版本，是否進行更新。</translation>
+        <translation>偵測到有最新版本，是否進行更新？</translation>
     </message>
     <message>
         <source>重试</source>

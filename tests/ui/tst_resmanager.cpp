@@ -290,15 +290,19 @@ void ResManagerTest::rebuildPages()
     QCOMPARE(dialog->stackedWidget()->count(), 0);
 }
 
-// The catalogue gives sizes as text; anything else reads as 0.
+// The catalogue gives sizes as text; anything else reads as 0. Below one
+// mebibyte the size shows in kibibytes rather than as 0M.
 void ResManagerTest::sizeText_data()
 {
     QTest::addColumn<QJsonValue>("size");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text") << QJsonValue("104857600") << "<font  color=\"#FFFFFF\">100M<font>";
-    QTest::newRow("rounds down") << QJsonValue("3145727") << "<font  color=\"#FFFFFF\">2M<font>";
-    QTest::newRow("number") << QJsonValue(104857600) << "<font  color=\"#FFFFFF\">0M<font>";
-    QTest::newRow("not a number") << QJsonValue("many") << "<font  color=\"#FFFFFF\">0M<font>";
+    QTest::newRow("text") << QJsonValue("104857600") << "<font color=\"#FFFFFF\">100M</font>";
+    QTest::newRow("rounds down") << QJsonValue("3145727") << "<font color=\"#FFFFFF\">2M</font>";
+    QTest::newRow("exactly 1 MiB") << QJsonValue("1048576") << "<font color=\"#FFFFFF\">1M</font>";
+    QTest::newRow("under 1 MiB") << QJsonValue("1048575") << "<font color=\"#FFFFFF\">1023K</font>";
+    QTest::newRow("a few bytes") << QJsonValue("900") << "<font color=\"#FFFFFF\">0K</font>";
+    QTest::newRow("number") << QJsonValue(104857600) << "<font color=\"#FFFFFF\">0K</font>";
+    QTest::newRow("not a number") << QJsonValue("many") << "<font color=\"#FFFFFF\">0K</font>";
 }
 
 void ResManagerTest::sizeText()
@@ -365,7 +369,7 @@ void ResManagerTest::partialDownloadShowsItsShare()
     QCOMPARE(item->status(), int(DownloadStatus::Interrupted));
     QCOMPARE(SettingConfig::instance()->getDownloadStatus("big"), int(DownloadStatus::Interrupted));
     const QString expected =
-        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">30M<font>/<font size=\"4\" color=\"#FFFFFF\">100M<font>");
+        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">30M</font>/<font size=\"4\" color=\"#FFFFFF\">100M</font>");
     auto *shade = child<QLabel>(item, "lblShade");
     auto *cover = child<QLabel>(item, "lblCover");
     const int cut = cover->height() * 30 / 100;
