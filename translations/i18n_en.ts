@@ -90,6 +90,10 @@
         <source>关闭</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>My wallpapers</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
@@ -364,6 +368,49 @@
 It is missing or damaged.
 Please reinstall the program.</translation>
     </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>A wallpaper is being added, so the files cannot be moved now. Try again once it is done.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>This file or folder cannot be found.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>This type of file is not supported. You can add videos (MP4, WebM, MKV, MOV), pictures (PNG, JPG, WebP, GIF), a web page folder with an index.html or a web page file, and https addresses.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>This video cannot be played: its codec is not supported. Use a video encoded with H.264, VP8, VP9 or AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>This folder has no index.html, so it cannot be a web page wallpaper.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Only addresses that start with https can be added.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>There is not enough free space on the disk of the cache folder to copy it. Free some space, or choose another storage folder in the settings.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>The file was removed or changed while it was being copied, so it was not added.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>The cache folder cannot be written.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Adding was cancelled.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -428,6 +475,72 @@ Please reinstall the program.</translation>
     <message>
         <source>重试</source>
         <translation>Retry</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Add wallpaper</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Add your own video, picture, web page or address, or drop files or links here</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Cancel adding</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Video, picture or web page file…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Web page folder…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Address…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Videos, pictures and web pages (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;All files (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Choose a web page folder with an index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Add an address</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Web address (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Adding…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Adding %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Delete wallpaper</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>Delete “%1”? Its copy is removed from the cache.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
     </message>
 </context>
 <context>

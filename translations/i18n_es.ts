@@ -90,6 +90,10 @@
         <source>关闭</source>
         <translation>Cerrar</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>Mis fondos</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
@@ -364,6 +368,49 @@
 Falta o está dañado.
 Vuelva a instalar el programa.</translation>
     </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Se está añadiendo un fondo y ahora no se pueden mover los archivos. Inténtelo de nuevo cuando termine.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>No se encuentra este archivo o carpeta.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Este tipo de archivo no es compatible. Puede añadir vídeos (MP4, WebM, MKV, MOV), imágenes (PNG, JPG, WebP, GIF), una carpeta de página web con index.html o un archivo de página web, y direcciones https.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>No se puede reproducir este vídeo: su códec no es compatible. Use un vídeo codificado en H.264, VP8, VP9 o AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>Esta carpeta no tiene index.html, así que no puede ser un fondo de página web.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Solo se pueden añadir direcciones que empiecen por https.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>No hay espacio suficiente en el disco de la carpeta de caché para copiarlo. Libere espacio o elija otra ubicación en la configuración.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>El archivo se eliminó o cambió mientras se copiaba, así que no se ha añadido.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>No se puede escribir en la carpeta de caché.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Se ha cancelado.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -428,6 +475,72 @@ Vuelva a instalar el programa.</translation>
     <message>
         <source>重试</source>
         <translation>Reintentar</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Añadir fondo</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Añada sus vídeos, imágenes, páginas web o direcciones, o arrastre aquí archivos o enlaces</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Vídeo, imagen o archivo de página web…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Carpeta de página web…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Dirección…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Vídeos, imágenes y páginas web (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Todos los archivos (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Elija una carpeta de página web con index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Añadir dirección</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Dirección web (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Añadiendo…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Añadiendo %1 %</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Eliminar fondo</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>¿Eliminar «%1»? Su copia se borrará de la caché.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Eliminar</translation>
     </message>
 </context>
 <context>

@@ -90,6 +90,10 @@
         <source>关闭</source>
         <translation>關閉</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>我的桌布</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
@@ -364,6 +368,49 @@
 更新程式不存在或已損壞！
 請重新安裝程式！</translation>
     </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>正在新增桌布，無法遷移，請等新增完成後再試。</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>找不到這個檔案或資料夾。</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>不支援這種檔案。可以新增影片（MP4、WebM、MKV、MOV）、圖片（PNG、JPG、WebP、GIF）、含 index.html 的網頁資料夾或網頁檔案，以及 https 網址。</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>無法播放這部影片：不支援它的編碼。請使用 H.264、VP8、VP9 或 AV1 編碼的影片。</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>這個資料夾裡沒有 index.html，無法作為網頁桌布。</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>只能新增 https 開頭的網址。</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>快取所在的磁碟空間不足，無法複製。請騰出空間，或在設定中變更儲存位置。</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>檔案在複製過程中被刪除或變更，未能新增。</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>無法寫入快取資料夾。</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>已取消新增。</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -428,6 +475,72 @@
     <message>
         <source>重试</source>
         <translation>重試</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>新增桌布</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>新增自己的影片、圖片、網頁或網址，也可以把檔案或連結拖曳到這裡</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>取消新增</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>影片、圖片或網頁檔案…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>網頁資料夾…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>網址…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>影片、圖片和網頁 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>選擇含 index.html 的網頁資料夾</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>新增網址</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>網頁位址（https://…）：</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>正在新增…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>正在新增 %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>刪除桌布</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>確定要刪除「%1」嗎？它的副本會從快取中刪除。</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
     </message>
 </context>
 <context>

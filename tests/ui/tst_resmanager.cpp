@@ -244,8 +244,8 @@ void ResManagerTest::cleanupTestCase()
     m_server.reset();
 }
 
-// One page for the themes and one per game group with videos; the list
-// names the groups in the interface language.
+// One page for the themes and one per game group with videos, then the
+// user's own group; the list names the groups in the interface language.
 void ResManagerTest::rebuildPages()
 {
     const QJsonArray themes{theme("a", "1", {}), theme("b", "1", {})};
@@ -255,9 +255,10 @@ void ResManagerTest::rebuildPages()
               {gameVideo("2", "http://x/2.mp4", "", "1"), gameVideo("3", "http://x/3.mp4", "", "1"),
                gameVideo("4", "http://x/4.mp4", "", "1"), gameVideo("5", "http://x/5.mp4", "", "1")})};
     DlgResouceManager *dialog = makeDialog(catalogue(themes, groups));
-    QCOMPARE(dialog->pages().size(), 3);
-    QCOMPARE(dialog->stackedWidget()->count(), 3);
-    QCOMPARE(dialog->groupList()->count(), 3);
+    QCOMPARE(dialog->pages().size(), 4);
+    QCOMPARE(dialog->stackedWidget()->count(), 4);
+    QCOMPARE(dialog->groupList()->count(), 4);
+    QCOMPARE(dialog->pages().last(), dialog->minePage());
     QCOMPARE(dialog->pages().at(0)->itemCount(), 2);
     QCOMPARE(dialog->pages().at(2)->itemCount(), 4);
     const auto listText = [dialog](int row) {
@@ -266,6 +267,7 @@ void ResManagerTest::rebuildPages()
     QCOMPARE(listText(0), QStringLiteral("主题壁纸"));
     QCOMPARE(listText(1), QStringLiteral("赛车"));
     QCOMPARE(listText(2), QStringLiteral("射击"));
+    QCOMPARE(listText(3), QStringLiteral("我的壁纸"));
     QCOMPARE(dialog->groupList()->currentRow(), 0);
     QCOMPARE(dialog->stackedWidget()->currentIndex(), 0);
 
@@ -280,14 +282,17 @@ void ResManagerTest::rebuildPages()
     dialog->groupList()->setCurrentRow(2);
     QCOMPARE(dialog->stackedWidget()->currentWidget(), dialog->pages().at(2));
 
-    // The next catalogue replaces everything; an empty one leaves nothing.
+    // The next catalogue replaces everything but the user's own group; an
+    // empty one leaves only that, with its "+" tile.
     dialog->onInitLayout(QJsonDocument(catalogue({theme("c", "1", {})}, {})));
+    QCOMPARE(dialog->pages().size(), 2);
+    QCOMPARE(dialog->groupList()->count(), 2);
+    dialog->onInitLayout(QJsonDocument());
     QCOMPARE(dialog->pages().size(), 1);
     QCOMPARE(dialog->groupList()->count(), 1);
-    dialog->onInitLayout(QJsonDocument());
-    QCOMPARE(dialog->pages().size(), 0);
-    QCOMPARE(dialog->groupList()->count(), 0);
-    QCOMPARE(dialog->stackedWidget()->count(), 0);
+    QCOMPARE(dialog->stackedWidget()->count(), 1);
+    QCOMPARE(dialog->stackedWidget()->currentWidget(), dialog->minePage());
+    QVERIFY(dialog->minePage()->leadingTile());
 }
 
 // The catalogue gives sizes as text; anything else reads as 0. Below one
@@ -673,7 +678,7 @@ void ResManagerTest::migrationRefusedWhileDownloading()
     MainWindow window;
     DataCenter::instance()->onResInfoReply(QJsonDocument(json));
     DlgResouceManager *dialog = window.resourceManager();
-    QTRY_COMPARE(dialog->pages().size(), 1);
+    QTRY_COMPARE(dialog->pages().size(), 2);
     WgtResItem *item = dialog->pages().at(0)->items().at(0);
     item->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(item->doneBytes() > 0, 20000);
@@ -764,7 +769,7 @@ void ResManagerTest::applyGameVideoSwitchesThePage()
     QTRY_VERIFY_WITH_TIMEOUT(WebFixture::eventTypes(wallpaper).contains("SCREEN_NUM_CHANGE"), 60000);
 
     DlgResouceManager *dialog = window.resourceManager();
-    QCOMPARE(dialog->pages().size(), 2);
+    QCOMPARE(dialog->pages().size(), 3);
     WgtResItem *seven = dialog->pages().at(1)->items().at(0);
     QCOMPARE(seven->id(), QStringLiteral("7"));
     QCOMPARE(seven->status(), int(DownloadStatus::Complete));
