@@ -72,12 +72,10 @@ void WallPaper::restorePlace()
 WallPaper::~WallPaper() = default;
 
 void WallPaper::loadContent()
-{
-}
+{}
 
 void WallPaper::publishToPage(const QString &, const QString &)
-{
-}
+{}
 
 bool WallPaper::attachToDesktop()
 {
