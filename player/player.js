@@ -283,7 +283,11 @@
       else loadFrame();
       return;
     }
-    if (player.show === 'picture') return;
+    if (player.show === 'picture') {
+      // Not drawn while covered: an animated picture stops animating too.
+      picture.style.visibility = player.covered ? 'hidden' : '';
+      return;
+    }
     if (running()) {
       var attempt = video.play();
       if (attempt && attempt.catch) {

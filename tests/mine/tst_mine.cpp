@@ -380,40 +380,51 @@ private slots:
         SettingConfig::instance()->setCacheDir(cache);
     }
 
-    // The "+" tile's chooser and a drop on the dialog both add; the new tile
-    // appears without being applied, and applying it names it as one of
-    // the user's own.
+    // The "+" tile's chooser (every kind) and a drop on the dialog both add;
+    // the new tiles appear without being applied, and applying one names it
+    // as one of the user's own.
     void addThroughTheDialog()
     {
         DlgResouceManager dialog;
         connect(&dialog, &DlgResouceManager::addMineRequested, importer.get(), &MineImporter::add);
         QSignalSpy finished(importer.get(), &MineImporter::finished);
-        WgtAddItem::setChooser([this](WgtAddItem::Choice choice) {
-            return choice == WgtAddItem::Choice::Folder ? files + "/blue page" : files + "/red.mp4";
+        QList<QPair<WgtAddItem::Choice, QString>> answers = {
+            {WgtAddItem::Choice::File, files + "/red.mp4"},
+            {WgtAddItem::Choice::File, files + "/yellow.html"},
+            {WgtAddItem::Choice::Folder, files + "/blue page"},
+            {WgtAddItem::Choice::Address, server->url("/site.html")},
+            // Cancelled: nothing is added.
+            {WgtAddItem::Choice::File, QString()},
+        };
+        WgtAddItem::setChooser([&answers](WgtAddItem::Choice choice) {
+            const auto answer = answers.takeFirst();
+            return answer.first == choice ? answer.second : QStringLiteral("wrong chooser");
         });
+        for (int i = 0; i < 4; ++i) {
+            dialog.addTile()->choose(answers.first().first);
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), i + 1, 60000);
+        }
         dialog.addTile()->choose(WgtAddItem::Choice::File);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        dialog.addTile()->choose(WgtAddItem::Choice::Folder);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 60000);
+        QVERIFY(answers.isEmpty());
 
         QMimeData dropped;
-        dropped.setUrls({QUrl::fromLocalFile(files + "/green.png"), QUrl(server->url("/site.html"))});
+        dropped.setUrls({QUrl::fromLocalFile(files + "/green.png")});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&dialog, &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&dialog, &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 4, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 5, 60000);
         for (const QList<QVariant> &outcome : qAsConst(finished))
             QCOMPARE(outcome.at(2).toInt(), int(MineImporter::Error::None));
 
-        QTRY_COMPARE(dialog.minePage()->itemCount(), 4);
+        QTRY_COMPARE(dialog.minePage()->itemCount(), 5);
         QCOMPARE(dialog.stackedWidget()->currentWidget(), dialog.minePage());
         QStringList names;
         for (WgtResItem *tile : dialog.minePage()->items())
             names.append(tile->nameText());
-        QCOMPARE(names, (QStringList{"red", "blue page", "green", "127.0.0.1"}));
+        QCOMPARE(names, (QStringList{"red", "yellow", "blue page", "127.0.0.1", "green"}));
         QCOMPARE(SettingConfig::instance()->getCurResType(), 0);
 
         QSignalSpy applied(&dialog, &DlgResouceManager::curSelResItemChanged);
