@@ -39,6 +39,10 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # Qt's own translations (qtbase_*.qm): standard dialogs and menus in the interface language
+  qttranslations5-l10n
+  # a plain static web server, to serve a catalogue made by haloscape-catalog in its test
+  nginx
 )
 
 export DEBIAN_FRONTEND=noninteractive
@@ -47,4 +51,12 @@ if exec 9>>/tmp/haloscape-apt.lock 2>/dev/null; then
   flock 9
 fi
 $SUDO apt-get update -q
+# Packages that come with a system service (nginx) must not start it: the
+# tests run their own servers on ports of their own.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"

@@ -4,9 +4,12 @@
 
 #include "app/commandline.h"
 #include "app/systemtray.h"
+#include "browser/engineinspector.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "download/downloadmanager.h"
+#include "mine/mineimporter.h"
+#include "mine/minelibrary.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
 #include "ui/dlgresoucemanager.h"
@@ -57,9 +60,14 @@ MainWindow::MainWindow(QWidget *parent)
     m_updateResources = new UpdateResources(this);
     m_updateProgram = new UpdateProgram(this);
 
+    // The user's own wallpapers, before the resource manager lists them.
+    MineLibrary::instance()->reload();
+    connect(MineLibrary::instance(), &MineLibrary::removed, this, &MainWindow::onMineRemoved);
+
     // The resource manager follows the data center's catalogue, so it exists
     // before the catalogue loads.
     m_resManager = std::make_unique<DlgResouceManager>();
+    createMineImporter();
     connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
 
     // The local catalogue, before any service request: it decides whether
@@ -307,7 +315,74 @@ void MainWindow::onLeftButtonClickSysTray()
 
 void MainWindow::onSelVideoChanged(ResItemParam param)
 {
+    if (param.bMine) {
+        if (!m_wallpaperManager)
+            return;
+        m_wallpaperManager->switchMine(param.strId);
+        if (m_tray)
+            m_tray->setActionVisible(ChangeAudioKey, param.bVoiced);
+        report(2007);
+        return;
+    }
     switchWallpaperContent(param.bGameVideo, param.strId, param.strFileName, param.bVoiced);
+}
+
+void MainWindow::createMineImporter()
+{
+    m_mineInspector = new EngineInspector(this);
+    m_mineImporter = new MineImporter(m_mineInspector, this);
+    connect(m_resManager.get(), &DlgResouceManager::addMineRequested, this, &MainWindow::onAddMine);
+    connect(m_resManager.get(), &DlgResouceManager::cancelMineRequested, m_mineImporter, &MineImporter::cancelCurrent);
+    connect(m_mineImporter, &MineImporter::started, m_resManager.get(),
+            [this](int, const QString &name) { m_resManager->onMineImportBusy(true, name); });
+    connect(m_mineImporter, &MineImporter::progress, m_resManager.get(), &DlgResouceManager::onMineImportProgress);
+    connect(m_mineImporter, &MineImporter::busyChanged, m_resManager.get(), [this](bool busy) {
+        if (!busy)
+            m_resManager->onMineImportBusy(false, QString());
+    });
+    connect(m_mineImporter, &MineImporter::finished, this, &MainWindow::onMineImportFinished);
+}
+
+void MainWindow::onAddMine(const QString &pathOrAddress)
+{
+    if (!m_mineImporter)
+        return;
+    m_mineDialogTickets.insert(m_mineImporter->add(pathOrAddress));
+}
+
+void MainWindow::onMineImportFinished(int ticket, const QString &id, int error, const QString &detail)
+{
+    if (m_mineReplies.contains(ticket)) {
+        emit instanceReply(m_mineReplies.take(ticket), error == 0,
+                           CommandLine::additionReply(error, error == 0 ? id : detail));
+        return;
+    }
+    if (!m_mineDialogTickets.remove(ticket))
+        return;
+    const auto reason = MineImporter::Error(error);
+    if (reason == MineImporter::Error::None || reason == MineImporter::Error::Cancelled)
+        return;
+    DlgYesNo::showMessage(tr("提示"), MineImporter::errorText(reason), false, DlgYesNo::IconInfo,
+                          m_resManager && m_resManager->isVisible() ? m_resManager.get() : nullptr);
+}
+
+void MainWindow::onMineRemoved(const QString &id)
+{
+    SettingConfig *config = SettingConfig::instance();
+    if (config->getCurResType() != MineLibrary::ResType || config->getCurResId() != id)
+        return;
+    config->setCurRes(0, Settings::CurSelResId.defaultValue);
+    switchWallpaperContent(false, Settings::CurSelResId.defaultValue, QString(), false);
+}
+
+void MainWindow::onInstanceRequest(const QString &message, int replyId)
+{
+    QString pathOrAddress;
+    if (!CommandLine::additionFromMessage(message, &pathOrAddress) || !m_mineImporter) {
+        emit instanceReply(replyId, false, QStringLiteral("unknown request"));
+        return;
+    }
+    m_mineReplies.insert(m_mineImporter->add(pathOrAddress), replyId);
 }
 
 void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)
@@ -328,6 +403,11 @@ bool MainWindow::downloadsRunning() const
 void MainWindow::onMigrationResource(const QString &strNewPath)
 {
     report(2006);
+    if (m_mineImporter && m_mineImporter->isBusy()) {
+        DlgYesNo::showMessage(tr("提示"), tr("正在添加壁纸，无法迁移，请等添加完成后再试。"), false,
+                              DlgYesNo::IconInfo);
+        return;
+    }
     if (downloadsRunning()) {
         DlgYesNo::showMessage(tr("提示"), tr("资源正在下载中，无法迁移，如需迁移请先暂停资源下载。"), false,
                               DlgYesNo::IconInfo);
@@ -353,6 +433,7 @@ void MainWindow::onMigrationResource(const QString &strNewPath)
         if (migration.start() && migration.exec() == QDialog::Accepted) {
             // The catalogue and the media scheme's paths follow the new root.
             DataCenter::instance()->loadLocalData();
+            MineLibrary::instance()->reload();
         }
     }
 
@@ -491,8 +572,8 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
         return;
     }
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
-    DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
-                          false, DlgYesNo::IconInfo);
+    DlgYesNo::showMessage(tr("警告"), tr("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"), false,
+                          DlgYesNo::IconInfo);
 }
 
 void MainWindow::onInstanceMessage(const QString &message)

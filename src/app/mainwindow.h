@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -17,6 +18,8 @@ class DlgResourceMigration;
 class DlgSetting;
 class ApplicationInfo;
 class DlgResouceManager;
+class EngineInspector;
+class MineImporter;
 class SystemTray;
 class UpdateProgram;
 class UpdateResources;
@@ -57,6 +60,7 @@ public:
     ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
     UpdateResources *updateResources() const { return m_updateResources; }
     UpdateProgram *updateProgram() const { return m_updateProgram; }
+    MineImporter *mineImporter() const { return m_mineImporter; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
     bool isExitPending() const { return m_exitTimer.isActive(); }
@@ -109,6 +113,15 @@ public slots:
     // A message from another start of the program: the command-line
     // requests (open a dialog, sound, show or hide, quit).
     void onInstanceMessage(const QString &message);
+    // A request that waits for its answer (haloscape --add): answered with
+    // instanceReply once the wallpaper is added or refused.
+    void onInstanceRequest(const QString &message, int replyId);
+    // Adds a path or address as the user's own wallpaper, from the resource
+    // manager: a refusal is shown in a message.
+    void onAddMine(const QString &pathOrAddress);
+
+signals:
+    void instanceReply(int replyId, bool done, const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -127,6 +140,10 @@ private:
     void applyScreenMode();
     void createWallpaperManager();
     void requestUpdateCheck(bool userStarted);
+    void createMineImporter();
+    void onMineImportFinished(int ticket, const QString &id, int error, const QString &detail);
+    // A removed own wallpaper that is playing gives way to the built-in one.
+    void onMineRemoved(const QString &id);
     // Behaviour events go to the reporter from here.
     void report(int eventId, const QMap<QString, QString> &params = {});
 
@@ -138,6 +155,12 @@ private:
     ApplicationInfo *m_applicationInfo = nullptr;
     UpdateResources *m_updateResources = nullptr;
     UpdateProgram *m_updateProgram = nullptr;
+    EngineInspector *m_mineInspector = nullptr;
+    MineImporter *m_mineImporter = nullptr;
+    // Additions asked for from the interface, and from the command line
+    // (ticket -> the request's answer id).
+    QSet<int> m_mineDialogTickets;
+    QMap<int, int> m_mineReplies;
     QTimer m_updateTimer;
     QTimer m_statTimer;
     QTimer m_exitTimer;

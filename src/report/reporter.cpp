@@ -283,6 +283,9 @@ QString Reporter::reportLog(int level, const QString &message, int errorCode, co
 
 void Reporter::send(const QString &msgId, const QString &description, const QJsonObject &record)
 {
+    // The log service is optional: without its address nothing leaves.
+    if (SettingConfig::instance()->value(Settings::LogUrl).trimmed().isEmpty())
+        return;
     if (!QCoreApplication::instance()) {
         qWarning().noquote() << "report not sent, no application:" << description << "msgId:" << msgId;
         return;

@@ -1,10 +1,12 @@
 #include "updateprogram.h"
 
+#include "config/buildversion.h"
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
 #include "download/taskmodel.h"
 #include "ui/dlgyesno.h"
 #include "update/datacenter.h"
+#include "update/updateresources.h"
 
 #include <QDebug>
 #include <QJsonObject>
@@ -40,6 +42,15 @@ bool UpdateProgram::parseReleaseInfo(const QJsonDocument &reply)
     const QVariantMap release = reply.object().toVariantMap();
     if (release.value(QStringLiteral("has_update")).toString() != QLatin1String("true"))
         return false;
+    // A reply served as a plain file offers the same release to every
+    // version, this one included once it is installed: a release that is
+    // not newer than this program is no update.
+    const QString offered = release.value(QStringLiteral("package_version")).toString();
+    const int order = UpdateResources::compareVersion(BuildVersion::text(), offered);
+    if (!offered.isEmpty() && (order == 0 || order == -1)) {
+        qInfo().noquote() << "release" << offered << "is not newer than" << BuildVersion::text() << "- no update";
+        return false;
+    }
     const QString md5 = release.value(QStringLiteral("package_md5")).toString();
     if (!isMd5(md5)) {
         qWarning().noquote() << "release offers a package without a usable package_md5; not installed";

@@ -34,7 +34,7 @@ public:
 
     // Whether the page gets sound when it loads (the address it loads with).
     bool pageVoiced() const { return m_pageVoiced; }
-    void setPageVoiced(bool voiced) { m_pageVoiced = voiced; }
+    virtual void setPageVoiced(bool voiced) { m_pageVoiced = voiced; }
 
     // The page in this window is ready for the next synchronised event.
     bool isReady() const { return m_ready; }

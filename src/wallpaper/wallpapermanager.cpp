@@ -3,6 +3,7 @@
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
 #include "desktop/workerutil.h"
+#include "mine/minelibrary.h"
 #include "update/datacenter.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"
@@ -139,6 +140,16 @@ bool WallpaperManager::isVoiced() const
 void WallpaperManager::switchContent(bool isGame, const QString &id, const QString &fileName)
 {
     broadcastEvent(isGame ? PageEvent::buildSwitchGameVideoEvent(id, fileName) : PageEvent::buildSwitchThemeEvent(id));
+}
+
+bool WallpaperManager::switchMine(const QString &id)
+{
+    MineWallpaper wallpaper;
+    if (!MineLibrary::instance()->find(id, &wallpaper))
+        return false;
+    broadcastEvent(PageEvent::buildSwitchMineEvent(wallpaper.id, MineWallpaper::kindName(wallpaper.kind),
+                                                   wallpaper.playerSource()));
+    return true;
 }
 
 void WallpaperManager::broadcastEvent(const QString &event)

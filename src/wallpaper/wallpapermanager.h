@@ -40,6 +40,8 @@ public:
     void setVoiced(bool voiced);
     bool isVoiced() const;
     void switchContent(bool isGame, const QString &id, const QString &fileName);
+    // Plays one of the user's own wallpapers; false when it is not there.
+    bool switchMine(const QString &id);
     void broadcastEvent(const QString &event);
     // Removes every window except the one under keepIndex (-1 keeps none).
     void closeWallpapers(int keepIndex);

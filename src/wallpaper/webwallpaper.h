@@ -24,6 +24,7 @@ public:
     // Runs "<function>(<argument>)" in the page, line feeds removed; the
     // argument goes in as it stands, so JSON text becomes an object literal.
     void publishToPage(const QString &argument, const QString &function) override;
+    void setPageVoiced(bool voiced) override;
 
     // <cache>/player/dist/index.html?mode=..&value=..&debug=2&volume=..,
     // volume 100 when voiced, else 0.

@@ -174,7 +174,7 @@ def main():
     hd.hover(tile)
     hd.click(hd.find(tile, "push button", "下载"))
     progress = hd.wait_for("download progress on the tile", lambda: [
-        label.name for label in hd.find_all(tile, "label", re.compile(r"^\d+M/\d+M$"))], timeout=30)
+        label.name for label in hd.find_all(tile, "label", re.compile(r"^\d+[KM]/\d+[KM]$"))], timeout=30)
     check(True, "the tile shows the download's progress: %s" % progress[0])
     hd.screenshot(os.path.join(WORK, "shots/2-downloading.png"))
     def use_now_button():

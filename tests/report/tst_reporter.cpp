@@ -98,6 +98,7 @@ private slots:
     void timeOutIsTheRecordsOwnOutcome();
     void sentFromAnotherThread();
     void pendingRecordsAreSentByFlush();
+    void nothingSentWithoutLogUrl();
     void pendingRecordsPastTheWaitAreLoggedUnsent();
 
 private:
@@ -625,6 +626,19 @@ void TestReporter::pendingRecordsAreSentByFlush()
     QCOMPARE(Reporter::instance()->pendingCount(), 0);
     QVERIFY(!uploadedRecord(*m_server, exitRecord).isEmpty());
     QVERIFY(Reporter::instance()->flush(0)); // nothing left: at once
+}
+
+// A service without a log service leaves log_url empty: nothing is sent,
+// and nothing waits at the exit.
+void TestReporter::nothingSentWithoutLogUrl()
+{
+    SettingConfig::instance()->setValue(Settings::LogUrl, QString());
+    Reporter::instance()->reportBehavior(Reporter::Launch);
+    Reporter::instance()->reportLog(Reporter::Error, QStringLiteral("nowhere to go"), -1000, QStringLiteral("a.cpp"), 1,
+                                    {});
+    QCOMPARE(Reporter::instance()->pendingCount(), 0);
+    QVERIFY(Reporter::instance()->flush(0));
+    QCOMPARE(m_server->requests().size(), 0);
 }
 
 // Past the wait, what is still open is logged as unsent, once, and dropped.

@@ -2,6 +2,7 @@
 #include "fixturefiles.h"
 #include "testenv.h"
 
+#include "config/buildversion.h"
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
 #include "ui/dlgyesno.h"
@@ -120,6 +121,17 @@ void TestUpdateProgram::noUpdate_data()
     QTest::newRow("false, user check") << QJsonObject{{"has_update", false}} << true;
     QTest::newRow("missing, user check") << QJsonObject{} << true;
     QTest::newRow("text \"yes\"") << QJsonObject{{"has_update", "yes"}} << false;
+    // A reply served as a plain file offers its release to every version,
+    // the one it installed included.
+    const QJsonObject offer{{"has_update", true},
+                            {"package_url", "http://127.0.0.1:1/p.zip"},
+                            {"package_md5", "0123456789abcdef0123456789abcdef"}};
+    QJsonObject same = offer;
+    same.insert("package_version", BuildVersion::text());
+    QJsonObject older = offer;
+    older.insert("package_version", "0.9");
+    QTest::newRow("this very version") << same << false;
+    QTest::newRow("an older version") << older << true;
 }
 
 void TestUpdateProgram::noUpdate()
