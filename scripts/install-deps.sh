@@ -39,6 +39,14 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # Wayland sessions: layer-shell surfaces through LayerShellQt, Qt's Wayland
+  # platform, the client library and its scanner for the window-list protocols
+  # (wlroots' foreign-toplevel XML comes with Debian's Rust protocol sources,
+  # KWin's window management with plasma-wayland-protocols)
+  qtwayland5 layer-shell-qt liblayershellqtinterface-dev libwayland-dev libwayland-bin wayland-protocols
+  plasma-wayland-protocols librust-wayland-protocols-dev
+  # compositors the Wayland tests run headless, and what reads their screens back
+  sway grim kwin-wayland weston wayland-utils
 )
 
 export DEBIAN_FRONTEND=noninteractive

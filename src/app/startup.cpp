@@ -6,9 +6,10 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
+#include "crash/crashcapture.h"
+#include "desktop/waylandsession.h"
 #include "report/logcapture.h"
 #include "report/reporter.h"
-#include "crash/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -76,6 +77,9 @@ int run(int argc, char **argv)
     if (commandLine.helpRequested() || commandLine.versionRequested() || !commandLine.requests().isEmpty())
         return runCommandLine(argc, argv, commandLine);
 
+    // In a Wayland session the tray and dialogs are Wayland windows; the
+    // wallpapers go to the wallpaper host (WallpaperHostLink).
+    WaylandSession::preferWaylandPlatform();
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.
