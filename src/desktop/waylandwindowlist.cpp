@@ -166,8 +166,10 @@ const zwlr_foreign_toplevel_manager_v1_listener toplevelManagerListener = {
 #ifdef HALOSCAPE_PLASMA_WINDOW_MANAGEMENT
 namespace {
 using Window = WaylandWindowList::Protocols::Window;
-// Bound at version 6: states, unmapping and geometry are all it needs.
-constexpr uint32_t PlasmaWindowManagementVersion = 6;
+// Windows are announced with a uuid from version 13 on; 16 is the newest
+// this program knows the events of.
+constexpr uint32_t PlasmaWindowManagementVersion = 16;
+constexpr uint32_t PlasmaWindowManagementMinVersion = 13;
 
 const org_kde_plasma_window_listener plasmaWindowListener = {
     [](void *, org_kde_plasma_window *, const char *) {},
@@ -195,19 +197,28 @@ const org_kde_plasma_window_listener plasmaWindowListener = {
         window->state.geometry = QRect(x, y, int(width), int(height));
         window->list->notifyChanged();
     },
+    [](void *, org_kde_plasma_window *) {},
+    [](void *, org_kde_plasma_window *, uint32_t) {},
+    [](void *, org_kde_plasma_window *, const char *) {},
+    [](void *, org_kde_plasma_window *, const char *) {},
+    [](void *, org_kde_plasma_window *, const char *, const char *) {},
+    [](void *, org_kde_plasma_window *, const char *) {},
+    [](void *, org_kde_plasma_window *, const char *) {},
+    [](void *, org_kde_plasma_window *, const char *) {},
 };
 
 const org_kde_plasma_window_management_listener plasmaManagementListener = {
     [](void *, org_kde_plasma_window_management *, uint32_t) {},
-    [](void *data, org_kde_plasma_window_management *manager, uint32_t id) {
+    // The numeric announcement of older versions; windows come with their uuid.
+    [](void *, org_kde_plasma_window_management *, uint32_t) {},
+    [](void *, org_kde_plasma_window_management *, wl_array *) {},
+    [](void *, org_kde_plasma_window_management *, const char *) {},
+    [](void *data, org_kde_plasma_window_management *manager, uint32_t, const char *uuid) {
         auto *list = static_cast<WaylandWindowList *>(data);
-        org_kde_plasma_window *handle = org_kde_plasma_window_management_get_window(manager, id);
+        org_kde_plasma_window *handle = org_kde_plasma_window_management_get_window_by_uuid(manager, uuid);
         list->protocols()->windows.push_back(Window{list, handle, {}, {}});
         org_kde_plasma_window_add_listener(handle, &plasmaWindowListener, &list->protocols()->windows.back());
     },
-    nullptr,
-    nullptr,
-    nullptr,
 };
 } // namespace
 #endif
@@ -347,7 +358,7 @@ void WaylandWindowList::bindWindowLists()
 #endif
 #ifdef HALOSCAPE_PLASMA_WINDOW_MANAGEMENT
     const auto plasma = m_globals.value(QString::fromLatin1(org_kde_plasma_window_management_interface.name));
-    if (plasma.second > 0) {
+    if (plasma.second >= PlasmaWindowManagementMinVersion) {
         m_protocols->plasmaWindows = static_cast<org_kde_plasma_window_management *>(
             wl_registry_bind(m_registry, plasma.first, &org_kde_plasma_window_management_interface,
                              qMin(plasma.second, PlasmaWindowManagementVersion)));

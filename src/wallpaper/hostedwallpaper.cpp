@@ -87,15 +87,17 @@ void HostedWallPaper::fitToScreen()
 
 bool HostedWallPaper::isCovered(const QRect &) const
 {
-    if (!m_exposed)
-        return true;
 #ifdef HALOSCAPE_WAYLAND
-    if (WaylandWindowList *windows = WallpaperHostLink::instance()->windowList()) {
+    // The compositor's window list where it grants one: it names the
+    // full-screen and maximised windows. Exposure comes second: a slow
+    // compositor also holds frames back now and then.
+    WaylandWindowList *windows = WallpaperHostLink::instance()->windowList();
+    if (windows && windows->source() != WaylandWindowList::Source::None) {
         const QRect geometry = screen() ? screen()->geometry() : QRect();
         return windows->isOutputCovered(outputName(), geometry);
     }
 #endif
-    return false;
+    return !m_exposed;
 }
 
 void HostedWallPaper::setPaused(bool paused)

@@ -27,8 +27,9 @@ public:
     void hideWallpaper() override;
     bool isWallpaperVisible() const override { return m_shown; }
     void fitToScreen() override;
-    // Covered while the host's window is not drawn by the compositor, or a
-    // maximised or full-screen window is on the output.
+    // Covered while a maximised or full-screen window is on the output, as
+    // the compositor's window list says; without a list, while the
+    // compositor does not draw the host's window.
     bool isCovered(const QRect &area) const override;
     bool reportsOwnCoverage() const override { return true; }
     void setPaused(bool paused) override;

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +29,8 @@ struct WallpaperHost::Entry
     bool exposed = true;
     // What the page loads, kept for a window made later.
     QUrl address;
+    // Since when the compositor has not drawn the window (invalid: it does).
+    QElapsedTimer hiddenSince;
 };
 
 WallpaperHost::WallpaperHost(const QString &placement, QObject *parent)
@@ -255,8 +258,26 @@ void WallpaperHost::reportExposure(Entry &entry)
     if (!entry.window || !entry.window->windowHandle() || !entry.shown)
         return;
     const bool exposed = entry.window->windowHandle()->isExposed();
-    if (exposed == entry.exposed)
+    if (exposed == entry.exposed) {
+        entry.hiddenSince.invalidate();
         return;
+    }
+    if (!exposed) {
+        // Frames held back for a moment are no cover: a busy compositor
+        // does that. Drawing nothing for a while is.
+        if (!entry.hiddenSince.isValid())
+            entry.hiddenSince.start();
+        if (entry.hiddenSince.elapsed() < UnexposedForMs) {
+            const int id = entry.id;
+            QTimer::singleShot(UnexposedForMs - int(entry.hiddenSince.elapsed()) + 10, this, [this, id] {
+                auto found = m_entries.find(id);
+                if (found != m_entries.end())
+                    reportExposure(*found->second);
+            });
+            return;
+        }
+    }
+    entry.hiddenSince.invalidate();
     entry.exposed = exposed;
     qInfo().noquote() << "window on" << entry.output << (exposed ? "exposed" : "no longer exposed");
     m_channel->send({{QStringLiteral("op"), QStringLiteral("exposed")},

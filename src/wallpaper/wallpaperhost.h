@@ -26,6 +26,10 @@ class WallpaperHost final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WallpaperHost)
 public:
+    // A window counts as not shown once the compositor drew none of its
+    // frames for this long.
+    static constexpr int UnexposedForMs = 1000;
+
     explicit WallpaperHost(const QString &placement, QObject *parent = nullptr);
     ~WallpaperHost() override;
 

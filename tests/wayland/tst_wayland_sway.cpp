@@ -1,0 +1,230 @@
+// The program in a sway session (headless, two outputs): wallpapers on the
+// background layer of every output behind ordinary windows, the dialogs as
+// ordinary windows, pages paused under full-screen windows, an output added
+// while it runs, and a wallpaper host that dies and comes back.
+#include "waylanddesktop.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
+#include <csignal>
+
+namespace {
+constexpr QRgb ProbeColour = qRgb(0xff, 0x00, 0xff);
+
+// A window of one colour, an ordinary toplevel of its own app id (the
+// session's configuration floats it).
+class Probe final : public QWidget
+{
+public:
+    explicit Probe(const QString &title)
+    {
+        setWindowTitle(title);
+        resize(400, 300);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(ProbeColour)); }
+};
+
+// Every window sway manages, flattened: {"pid", "name", "app_id", "fullscreen_mode", "output"...}.
+void collectViews(const QJsonObject &node, QString output, QList<QJsonObject> &views)
+{
+    if (node.value(QLatin1String("type")).toString() == QLatin1String("output"))
+        output = node.value(QLatin1String("name")).toString();
+    if (node.contains(QLatin1String("pid"))) {
+        QJsonObject view = node;
+        view.insert(QStringLiteral("output"), output);
+        views.append(view);
+    }
+    for (const char *children : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
+            collectViews(child.toObject(), output, views);
+    }
+}
+
+QList<QJsonObject> swayViews()
+{
+    QList<QJsonObject> views;
+    collectViews(
+        QJsonDocument::fromJson(WaylandDesktop::swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object(),
+        QString(), views);
+    return views;
+}
+
+qint64 hostPid(const QString &output, int nth = 1)
+{
+    static const QRegularExpression connected(QStringLiteral("wallpaper host connected: pid (\\d+)"));
+    auto matches = connected.globalMatch(output);
+    qint64 pid = 0;
+    for (int i = 0; i < nth && matches.hasNext(); ++i)
+        pid = matches.next().captured(1).toLongLong();
+    return pid;
+}
+} // namespace
+
+class TestWaylandSway final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { m_desktop.showOutputIfFailed(); }
+
+    void initTestCase()
+    {
+        if (WaylandDesktop::compositor() != QLatin1String("sway"))
+            QSKIP("runs in a sway session (tests/support/own-wayland.sh sway)");
+        QVERIFY(m_desktop.prepare());
+        QVERIFY(m_desktop.startProgram());
+    }
+
+    void wallpaperOnEveryOutput_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::newRow("first") << QStringLiteral("HEADLESS-1");
+        QTest::newRow("second") << QStringLiteral("HEADLESS-2");
+    }
+    void wallpaperOnEveryOutput()
+    {
+        QFETCH(QString, output);
+        QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(m_desktop.output().right(3000)));
+        QVERIFY(m_desktop.output().contains(QLatin1String("placement layer-shell")));
+    }
+
+    void ordinaryWindowAbove()
+    {
+        Probe probe(QStringLiteral("probe-above"));
+        probe.show();
+        QTRY_VERIFY(!swayViews().isEmpty());
+        WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-above\"]"), QStringLiteral("move"),
+                                 QStringLiteral("position"), QStringLiteral("100"), QStringLiteral("100")});
+        const QRect window(100, 100, 400, 300);
+        // Inside the window its colour, outside it the wallpaper.
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(QStringLiteral("HEADLESS-1")),
+                                                       window.adjusted(10, 10, -10, -10), ProbeColour) > 0.95,
+                                 10000);
+        // Beside the window the wallpaper plays on.
+        const QRect beside(600, 0, 680, 720);
+        const QImage screen = m_desktop.grab(QStringLiteral("HEADLESS-1"));
+        QCOMPARE(WaylandDesktop::share(screen, beside, ProbeColour), 0.0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.grab(QStringLiteral("HEADLESS-1")).copy(beside) != screen.copy(beside),
+                                 10000);
+        m_desktop.saveShot(QStringLiteral("wayland-sway"),
+                           {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")});
+    }
+
+    void dialogsAreOrdinaryWindows()
+    {
+        const qint64 program = m_desktop.program().processId();
+        QCOMPARE(m_desktop.runRequest({QStringLiteral("--settings")}), 0);
+        // The dialog is a toplevel that sway manages, of the program; the
+        // host's windows are layer surfaces, which are no views at all.
+        auto dialogShown = [&] {
+            for (const QJsonObject &view : swayViews()) {
+                if (view.value(QLatin1String("pid")).toVariant().toLongLong() == program &&
+                    view.value(QLatin1String("visible")).toBool())
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), 10000);
+        const qint64 host = hostPid(m_desktop.output());
+        QVERIFY(host > 0);
+        for (const QJsonObject &view : swayViews())
+            QVERIFY(view.value(QLatin1String("pid")).toVariant().toLongLong() != host);
+        WaylandDesktop::swaymsg({QStringLiteral("[pid=%1]").arg(program), QStringLiteral("kill")});
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), 10000);
+    }
+
+    void fullScreenWindowsPausePages()
+    {
+        const double playing = m_desktop.treeCpuShare(4000);
+        Probe first(QStringLiteral("probe-1"));
+        Probe second(QStringLiteral("probe-2"));
+        first.show();
+        second.show();
+        QTRY_COMPARE(swayViews().size(), 2);
+        for (const QString &index : {QStringLiteral("1"), QStringLiteral("2")}) {
+            WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-%1\"]").arg(index), QStringLiteral("move"),
+                                     QStringLiteral("container"), QStringLiteral("to"), QStringLiteral("output"),
+                                     QStringLiteral("HEADLESS-%1").arg(index)});
+            WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-%1\"]").arg(index), QStringLiteral("fullscreen"),
+                                     QStringLiteral("enable")});
+        }
+        // What the user sees: each output all probe.
+        for (const QString &output : {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")})
+            QTRY_VERIFY_WITH_TIMEOUT(
+                WaylandDesktop::share(m_desktop.grab(output), QRect(0, 0, 1280, 720), ProbeColour) > 0.99, 10000);
+        // Both pages told they are covered, then frozen.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] covered: paused")), 2, 10000);
+        const double covered = m_desktop.treeCpuShare(4000);
+        qInfo("CPU of the program's process tree: %.1f %% of a core playing on two outputs, %.1f %% with both "
+              "covered by full-screen windows",
+              playing * 100, covered * 100);
+        QVERIFY2(covered < playing * 0.5, "the pages did not stop working under the full-screen windows");
+
+        first.close();
+        second.close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] uncovered: playing")), 2, 10000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-2")));
+    }
+
+    void hotAddedOutputGetsWallpaper()
+    {
+        WaylandDesktop::swaymsg({QStringLiteral("create_output")});
+        QTRY_VERIFY(QGuiApplication::screens().size() == 3);
+        QString added;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() != QLatin1String("HEADLESS-1") && screen->name() != QLatin1String("HEADLESS-2"))
+                added = screen->name();
+        }
+        QVERIFY(!added.isEmpty());
+        // One rebuild: at most the quiet time of screen changes, then the page.
+        QVERIFY2(m_desktop.waitForMovingWallpaper(added), qPrintable(m_desktop.output().right(3000)));
+    }
+
+    void hostThatDiesComesBack()
+    {
+        const QString before = m_desktop.output();
+        const qint64 host = hostPid(before);
+        QVERIFY(host > 0);
+        ::kill(pid_t(host), SIGKILL);
+        // The program stays, starts a new host and its pages play again.
+        QTRY_VERIFY_WITH_TIMEOUT(hostPid(m_desktop.output(), 2) > 0, 20000);
+        QCOMPARE(m_desktop.program().state(), QProcess::Running);
+        QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-1")));
+        QCOMPARE(m_desktop.runRequest({QStringLiteral("--mute")}), 0);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_desktop.program().state() == QProcess::NotRunning)
+            return;
+        QCOMPARE(m_desktop.runRequest({QStringLiteral("--quit")}), 0);
+        QVERIFY(m_desktop.program().waitForFinished(15000));
+        QCOMPARE(m_desktop.program().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_desktop.program().exitCode(), 0);
+    }
+
+private:
+    WaylandDesktop m_desktop;
+};
+
+int main(int argc, char **argv)
+{
+    // The probes are windows of the same session.
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("haloscape-probe"));
+    TestWaylandSway test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_wayland_sway.moc"

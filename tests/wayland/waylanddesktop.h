@@ -1,0 +1,70 @@
+#pragma once
+
+#include "contentserver.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The Wayland session a test runs in (tests/support/own-wayland.sh) and the
+// installed-like program in it: the sample wallpapers served by the content
+// service and laid into the program's cache, the program started as a user
+// starts it, and what the compositor shows read back from it.
+class WaylandDesktop final
+{
+    Q_DISABLE_COPY_MOVE(WaylandDesktop)
+public:
+    WaylandDesktop();
+    ~WaylandDesktop();
+
+    // "sway", "kwin" or "weston" (HALOSCAPE_COMPOSITOR).
+    static QString compositor();
+
+    // Samples, content service and config.ini; false with the reason logged.
+    bool prepare();
+    // Starts bin/haloscape with the session's environment.
+    bool startProgram(const QStringList &arguments = {});
+    // Runs bin/haloscape with arguments to its end (a request for the running
+    // one); its exit code, -1 when it did not end.
+    int runRequest(const QStringList &arguments);
+    QProcess &program() { return m_program; }
+    // Everything the program and its host wrote so far.
+    QString output();
+    // Prints output() when the running test function failed (from cleanup()).
+    void showOutputIfFailed();
+    QString configDir() const { return m_dir.filePath(QStringLiteral("config")); }
+
+    // What the compositor shows on an output, read back from it.
+    QImage grab(const QString &output);
+    // Standard deviation of the grey levels in rect: a flat colour is near
+    // 0, the sample wallpapers are well above.
+    static double spread(const QImage &image, const QRect &rect = QRect());
+    // Share of pixels in rect within tolerance of colour.
+    static double share(const QImage &image, const QRect &rect, QRgb colour, int tolerance = 12);
+    // Waits until the output shows a moving wallpaper: two reads a while
+    // apart, both with spread, different from each other.
+    bool waitForMovingWallpaper(const QString &output, int timeoutMs = 60000);
+
+    // CPU seconds used so far by the program and every process under it.
+    double treeCpuSeconds() const;
+    // The tree's share of one core over the next milliseconds.
+    double treeCpuShare(int milliseconds) const;
+
+    // With HALOSCAPE_WAYLAND_SHOTS set to a folder: the outputs side by side
+    // saved there as <name>.png, for the documentation.
+    void saveShot(const QString &name, const QStringList &outputs);
+
+    // sway's command interface.
+    static QByteArray swaymsg(const QStringList &arguments);
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ContentServer> m_server;
+    QProcess m_program;
+    QByteArray m_output;
+};
