@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Ihr Desktop-Symbolprogramm würde den animierten Hintergrund verdecken. Solange er angezeigt wird, sind die Desktop-Symbole daher ausgeblendet. Wählen Sie im Tray-Menü „Hintergrund ausblenden“, um die Symbole zu sehen.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie die GNOME-Shell-Erweiterung von Haloscape ein oder wählen beim Anmelden eine X11-Sitzung.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
         <translation>Wallpapers are downloading, so the folder can&apos;t be moved now. Pause the downloads first.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the Haloscape GNOME Shell extension, or choose an X11 session when you log in.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Su programa de iconos del escritorio taparía el fondo animado, así que los iconos se ocultan mientras se muestra. Elija «Ocultar fondo» en el menú de la bandeja para ver los iconos.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión de GNOME Shell de Haloscape o elija una sesión X11 al iniciar sesión.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Votre gestionnaire d’icônes du bureau masquerait le fond animé : les icônes sont donc cachées tant qu’il est affiché. Choisissez « Masquer le fond » dans le menu de la zone de notification pour voir les icônes.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Ce bureau ne peut pas afficher de fond d&apos;écran animé derrière ses fenêtres. Sous GNOME, activez l&apos;extension GNOME Shell de Haloscape, ou choisissez une session X11 à la connexion.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

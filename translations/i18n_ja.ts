@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>デスクトップアイコンのプログラムが動く壁紙を覆ってしまうため、壁紙の表示中はデスクトップアイコンが隠れます。アイコンを見るには、トレイメニューで「壁紙を隠す」を選んでください。</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>このデスクトップではウィンドウの背後にライブ壁紙を表示できません。GNOME では Haloscape の GNOME Shell 拡張機能を有効にするか、ログイン時に X11 セッションを選択してください。</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>바탕화면 아이콘 프로그램이 움직이는 배경화면을 가리기 때문에 배경화면이 표시되는 동안 바탕화면 아이콘이 숨겨집니다. 아이콘을 보려면 트레이 메뉴에서 &quot;배경화면 숨기기&quot;를 선택하세요.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>이 데스크톱에서는 창 뒤에 라이브 배경화면을 표시할 수 없습니다. GNOME에서는 Haloscape GNOME Shell 확장을 켜거나 로그인할 때 X11 세션을 선택하세요.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

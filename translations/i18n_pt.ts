@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>O seu programa de ícones da área de trabalho taparia o fundo animado, por isso os ícones ficam ocultos enquanto ele é mostrado. Escolha &quot;Ocultar fundo&quot; no menu da bandeja para ver os ícones.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este ambiente de trabalho não consegue mostrar um fundo animado atrás das janelas. No GNOME, ative a extensão do GNOME Shell do Haloscape ou escolha uma sessão X11 ao iniciar sessão.</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>โปรแกรมไอคอนเดสก์ท็อปจะบังวอลเปเปอร์เคลื่อนไหว ไอคอนบนเดสก์ท็อปจึงถูกซ่อนไว้ขณะที่แสดงวอลเปเปอร์ เลือก &quot;ซ่อนวอลเปเปอร์&quot; ในเมนูถาดระบบเพื่อดูไอคอน</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>เดสก์ท็อปนี้ไม่สามารถแสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างได้ บน GNOME ให้เปิดส่วนขยาย GNOME Shell ของ Haloscape หรือเลือกเซสชัน X11 ตอนเข้าสู่ระบบ</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>

@@ -360,6 +360,10 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>您的桌面圖示程式會遮住動態桌布，所以畫面顯示時桌面圖示會被隱藏。在系統匣選單中選擇「隱藏畫面」即可看到圖示。</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>目前的桌面不支援在視窗後面顯示動態桌布。GNOME 桌面請啟用 Haloscape 的 GNOME Shell 擴充功能，或在登入時選擇 X11 工作階段。</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
