@@ -44,6 +44,16 @@ moves() { # OUTPUT: whether what the output shows changes
   diff="$(compare -metric AE "$work/wa.png" "$work/wb.png" null: 2>&1 || true)"
   [ "${diff%% *}" != "0" ] && echo moving || echo still
 }
+settle() { # OUTPUT...: the warm-up, then until every output plays (at most 90 s more)
+  sleep "$WARMUP"
+  local output waited=0
+  for output in "$@"; do
+    while [ "$(moves "$output")" != moving ] && [ $waited -lt 90 ]; do
+      sleep 1
+      waited=$((waited + 2))
+    done
+  done
+}
 row() { printf '  %-44s %8s %% of one core   (rest of machine %s %%)\n' "$1" "$2" "$3"; }
 ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
 
@@ -51,14 +61,14 @@ echo "Wayland (sway 1.7 headless, pixman; two outputs of 1280x720), CPU time ove
 
 write_config "$work/wl-one" 1
 pid="$(start_haloscape "$work/wl-one" "$work/wl-one.log")"
-sleep "$WARMUP"
+settle HEADLESS-1
 state_one="output 1 $(moves HEADLESS-1), output 2 $(moves HEADLESS-2)"
 read -r one_cpu one_rest < <(measure "$pid")
 stop_haloscape "$pid" "$work/wl-one"
 
 write_config "$work/wl-two" 2
 pid="$(start_haloscape "$work/wl-two" "$work/wl-two.log")"
-sleep "$WARMUP"
+settle HEADLESS-1 HEADLESS-2
 echo "  haloscape: $(grep -m1 -o 'Rendering: .*' "$work/wl-two.log" || echo 'no rendering line in the log')"
 state_two="output 1 $(moves HEADLESS-1), output 2 $(moves HEADLESS-2)"
 read -r two_cpu two_rest < <(measure "$pid")

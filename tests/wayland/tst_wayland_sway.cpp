@@ -5,16 +5,19 @@
 #include "waylanddesktop.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 constexpr QRgb ProbeColour = qRgb(0xff, 0x00, 0xff);
@@ -201,6 +204,66 @@ private slots:
         QCOMPARE(m_desktop.program().state(), QProcess::Running);
         QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-1")));
         QCOMPARE(m_desktop.runRequest({QStringLiteral("--mute")}), 0);
+    }
+
+    // sway's headless outputs cannot be removed; those of a sway nested in
+    // it can: closing the outer window of one removes that output.
+    void removedOutputReleased()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QStringList before = QDir(runtime).entryList({QStringLiteral("wayland-*")}, QDir::System);
+        QTemporaryDir state;
+        QFile config(state.filePath(QStringLiteral("sway.conf")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("swaybg_command -\nxwayland disable\n");
+        config.close();
+        QProcess nested;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("WLR_WL_OUTPUTS"), QStringLiteral("2"));
+        environment.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+        environment.remove(QStringLiteral("SWAYSOCK"));
+        nested.setProcessEnvironment(environment);
+        nested.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList command{QStringLiteral("sway"), QStringLiteral("-c"), config.fileName()};
+        if (::geteuid() == 0)
+            command = QStringList{QStringLiteral("unshare"), QStringLiteral("--user"),
+                                  QStringLiteral("--map-user=1000"), QStringLiteral("--map-group=1000")} +
+                      command;
+        nested.start(command.takeFirst(), command);
+        QVERIFY(nested.waitForStarted());
+        QString socket;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &name : QDir(runtime).entryList({QStringLiteral("wayland-*")}, QDir::System)) {
+                    if (!before.contains(name) && !name.endsWith(QLatin1String(".lock")))
+                        socket = name;
+                }
+                return !socket.isEmpty();
+            }(),
+            10000);
+
+        WaylandDesktop desktop;
+        desktop.setWaylandDisplay(socket);
+        QVERIFY(desktop.prepare());
+        QVERIFY(desktop.startProgram());
+        for (const QString &output : {QStringLiteral("WL-1"), QStringLiteral("WL-2")})
+            QVERIFY2(desktop.waitForMovingWallpaper(output), qPrintable(desktop.output().right(3000)));
+
+        WaylandDesktop::swaymsg({QStringLiteral("[title=\"wlroots - WL-2\"]"), QStringLiteral("kill")});
+        // The host lets go of the window at once, the program rebuilds for
+        // the output that is left, and the wallpaper plays on there.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.output().contains(QLatin1String("output WL-2 removed: its window closed")),
+                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.output().contains(QLatin1String("wallpaper rebuilt for 1 screen(s)")), 15000);
+        QVERIFY(desktop.waitForMovingWallpaper(QStringLiteral("WL-1")));
+        QCOMPARE(desktop.program().state(), QProcess::Running);
+        QVERIFY(!desktop.output().contains(QLatin1String("wallpaper host ended")));
+        QCOMPARE(desktop.runRequest({QStringLiteral("--quit")}), 0);
+        QVERIFY(desktop.program().waitForFinished(15000));
+        QCOMPARE(desktop.program().exitCode(), 0);
+        nested.terminate();
+        nested.waitForFinished(5000);
     }
 
     void cleanupTestCase()

@@ -19,13 +19,6 @@
 #include <unistd.h>
 
 namespace {
-// The samples take a few seconds to make: made once per build tree and
-// copied for each test.
-QString samplesDir()
-{
-    return binDir() + QStringLiteral("/../wayland-test-samples");
-}
-
 bool run(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment = {},
          int timeoutMs = 120000)
 {
@@ -107,6 +100,8 @@ bool WaylandDesktop::startProgram(const QStringList &arguments)
     environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), configDir());
     // As a Wayland session starts it: the program picks the platform itself.
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!m_waylandDisplay.isEmpty())
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
     environment.remove(QStringLiteral("DISPLAY"));
     m_program.setProcessEnvironment(environment);
     m_program.setProcessChannelMode(QProcess::MergedChannels);
@@ -141,7 +136,10 @@ QImage WaylandDesktop::grab(const QString &output)
     if (compositor() == QLatin1String("sway")) {
         const QString file = m_dir.filePath(QStringLiteral("grab.png"));
         QFile::remove(file);
-        if (!run(QStringLiteral("grim"), {QStringLiteral("-o"), output, file}))
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!m_waylandDisplay.isEmpty())
+            environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
+        if (!run(QStringLiteral("grim"), {QStringLiteral("-o"), output, file}, environment))
             return {};
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }

@@ -25,6 +25,10 @@ public:
     // "sway", "kwin" or "weston" (HALOSCAPE_COMPOSITOR).
     static QString compositor();
 
+    // The compositor the program runs on and is read back from, when not the
+    // one of the test's own session (a nested one).
+    void setWaylandDisplay(const QString &socketName) { m_waylandDisplay = socketName; }
+
     // Samples, content service and config.ini; false with the reason logged.
     bool prepare();
     // Starts bin/haloscape with the session's environment.
@@ -67,4 +71,5 @@ private:
     std::unique_ptr<ContentServer> m_server;
     QProcess m_program;
     QByteArray m_output;
+    QString m_waylandDisplay;
 };
