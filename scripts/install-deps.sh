@@ -47,6 +47,8 @@ PACKAGES=(
   plasma-wayland-protocols librust-wayland-protocols-dev
   # compositors the Wayland tests run headless, and what reads their screens back
   sway grim kwin-wayland weston wayland-utils
+  # gdbus: the Wayland tests open the tray menu over the session bus
+  libglib2.0-bin
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -5,6 +5,8 @@
 #include "waylanddesktop.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,37 @@
 
 #include <csignal>
 #include <unistd.h>
+
+// The session bus side of a tray that shows StatusNotifierItems (what
+// Plasma, waybar and others run): items register here.
+class StatusNotifierWatcher final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+public:
+    QStringList items() const { return m_items; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+
+public slots:
+    void RegisterStatusNotifierItem(const QString &service, const QDBusMessage &message)
+    {
+        // An item may name its path only; the bus name is the sender's then.
+        m_items.append(service.startsWith(QLatin1Char('/')) ? message.service() : service);
+    }
+    void RegisterStatusNotifierHost(const QString &) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString &service);
+    void StatusNotifierItemUnregistered(const QString &service);
+    void StatusNotifierHostRegistered();
+
+private:
+    QStringList m_items;
+};
 
 namespace {
 constexpr QRgb ProbeColour = qRgb(0xff, 0x00, 0xff);
@@ -84,8 +117,16 @@ private slots:
     {
         if (WaylandDesktop::compositor() != QLatin1String("sway"))
             QSKIP("runs in a sway session (tests/support/own-wayland.sh sway)");
+        // A tray on the session bus before the program starts, as in a
+        // desktop that shows one.
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &m_watcher,
+                                   QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties |
+                                       QDBusConnection::ExportAllSignals));
+        QVERIFY(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
         QVERIFY(m_desktop.prepare());
         QVERIFY(m_desktop.startProgram());
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("wallpaper host connected")), 30000);
     }
 
     void wallpaperOnEveryOutput_data()
@@ -142,6 +183,54 @@ private slots:
         QVERIFY(host > 0);
         for (const QJsonObject &view : swayViews())
             QVERIFY(view.value(QLatin1String("pid")).toVariant().toLongLong() != host);
+        WaylandDesktop::swaymsg({QStringLiteral("[pid=%1]").arg(program), QStringLiteral("kill")});
+        QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), 10000);
+    }
+
+    // On Wayland the tray icon is a StatusNotifierItem: its menu is on the
+    // session bus, and its entries work from there.
+    void trayMenuOnSessionBus()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_watcher.items().isEmpty(), 10000);
+        const QString item = m_watcher.items().constFirst().section(QLatin1Char('/'), 0, 0);
+        auto gdbus = [&](const QStringList &arguments) {
+            QProcess call;
+            call.setProcessChannelMode(QProcess::MergedChannels);
+            call.start(QStringLiteral("gdbus"), QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                                                            QStringLiteral("--dest"), item} +
+                                                    arguments);
+            call.waitForFinished(10000);
+            return QString::fromUtf8(call.readAll());
+        };
+        const QString menuPath =
+            gdbus({QStringLiteral("--object-path"), QStringLiteral("/StatusNotifierItem"), QStringLiteral("--method"),
+                   QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("org.kde.StatusNotifierItem"),
+                   QStringLiteral("Menu")})
+                .section(QLatin1Char('\''), 1, 1);
+        QVERIFY2(menuPath.startsWith(QLatin1Char('/')), qPrintable(menuPath));
+        const QString layout = gdbus({QStringLiteral("--object-path"), menuPath, QStringLiteral("--method"),
+                                      QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("--"),
+                                      QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("@as []")});
+        // The entries of the tray menu, the settings among them.
+        static const QRegularExpression settingsEntry(QStringLiteral("\\((\\d+), \\{[^}]*'label': <'设置'>"));
+        const QRegularExpressionMatch settings = settingsEntry.match(layout);
+        QVERIFY2(settings.hasMatch(), qPrintable(layout));
+        QVERIFY(layout.contains(QStringLiteral("'label': <'退出'>")));
+
+        const qint64 program = m_desktop.program().processId();
+        auto dialogShown = [&] {
+            for (const QJsonObject &view : swayViews()) {
+                if (view.value(QLatin1String("pid")).toVariant().toLongLong() == program &&
+                    view.value(QLatin1String("visible")).toBool())
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(!dialogShown());
+        gdbus({QStringLiteral("--object-path"), menuPath, QStringLiteral("--method"),
+               QStringLiteral("com.canonical.dbusmenu.Event"), settings.captured(1), QStringLiteral("clicked"),
+               QStringLiteral("<0>"), QStringLiteral("0")});
+        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), 10000);
         WaylandDesktop::swaymsg({QStringLiteral("[pid=%1]").arg(program), QStringLiteral("kill")});
         QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), 10000);
     }
@@ -277,6 +366,7 @@ private slots:
     }
 
 private:
+    StatusNotifierWatcher m_watcher;
     WaylandDesktop m_desktop;
 };
 
