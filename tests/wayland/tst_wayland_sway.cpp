@@ -282,6 +282,21 @@ private slots:
         QVERIFY2(m_desktop.waitForMovingWallpaper(added), qPrintable(m_desktop.output().right(3000)));
     }
 
+    void modeChangeResizesSurface()
+    {
+        WaylandDesktop::swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-2"), QStringLiteral("mode"),
+                                 QStringLiteral("1600x900")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.grab(QStringLiteral("HEADLESS-2")).size() == QSize(1600, 900), 10000);
+        // The surface follows the output's size: no corner is left to the
+        // compositor's black.
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(QStringLiteral("HEADLESS-2")),
+                                                       QRect(1500, 800, 100, 100), qRgb(0, 0, 0), 6) < 0.5,
+                                 15000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-2")));
+        WaylandDesktop::swaymsg({QStringLiteral("output"), QStringLiteral("HEADLESS-2"), QStringLiteral("mode"),
+                                 QStringLiteral("1280x720")});
+    }
+
     void hostThatDiesComesBack()
     {
         const QString before = m_desktop.output();
