@@ -10,16 +10,6 @@
 #include <QTest>
 #include <QWidget>
 
-namespace {
-constexpr QRgb ProbeColour = qRgb(0xff, 0x00, 0xff);
-
-class Probe final : public QWidget
-{
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(ProbeColour)); }
-};
-} // namespace
-
 class TestWaylandKwin final : public QObject
 {
     Q_OBJECT
@@ -44,8 +34,7 @@ private slots:
             QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(m_desktop.output().right(3000)));
         QVERIFY(m_desktop.output().contains(QLatin1String("covered outputs from org_kde_plasma_window_management")));
 
-        Probe probe;
-        probe.resize(500, 300);
+        ProbeWindow probe(QString(), QSize(500, 300));
         probe.winId();
         probe.windowHandle()->setScreen(QGuiApplication::screens().constFirst());
         probe.show();
@@ -53,23 +42,23 @@ private slots:
         // takes its share of the screen, and the wallpaper the rest.
         const double windowShare = 500.0 * 300.0 / (1280.0 * 720.0);
         QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 1280, 720),
-                                                       ProbeColour) > windowShare * 0.8,
+                                                       ProbeWindow::Colour) > windowShare * 0.8,
                                  10000);
         const QImage screen = m_desktop.grab(m_outputs.constFirst());
-        QVERIFY(WaylandDesktop::share(screen, QRect(0, 0, 1280, 720), ProbeColour) < windowShare * 1.3);
+        QVERIFY(WaylandDesktop::share(screen, QRect(0, 0, 1280, 720), ProbeWindow::Colour) < windowShare * 1.3);
         QVERIFY(WaylandDesktop::spread(screen) > 8);
         m_desktop.saveShot(QStringLiteral("wayland-kwin"), m_outputs);
     }
 
     void fullScreenWindowPausesItsOutput()
     {
-        Probe probe;
+        ProbeWindow probe;
         probe.winId();
         probe.windowHandle()->setScreen(QGuiApplication::screens().constFirst());
         probe.showFullScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 1280, 720), ProbeColour) > 0.99,
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 1280, 720),
+                                                       ProbeWindow::Colour) > 0.99,
+                                 10000);
         // That page alone is told, from KWin's window list, and frozen; the
         // other output plays on.
         QTRY_VERIFY2_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] covered: paused")) == 1,
@@ -87,13 +76,6 @@ private:
     QStringList m_outputs;
 };
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("haloscape-probe"));
-    TestWaylandKwin test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_WAYLAND_TEST_MAIN(TestWaylandKwin)
 
 #include "tst_wayland_kwin.moc"

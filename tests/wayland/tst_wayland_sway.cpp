@@ -53,23 +53,6 @@ private:
 };
 
 namespace {
-constexpr QRgb ProbeColour = qRgb(0xff, 0x00, 0xff);
-
-// A window of one colour, an ordinary toplevel of its own app id (the
-// session's configuration floats it).
-class Probe final : public QWidget
-{
-public:
-    explicit Probe(const QString &title)
-    {
-        setWindowTitle(title);
-        resize(400, 300);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(ProbeColour)); }
-};
-
 // Every window sway manages, flattened: {"pid", "name", "app_id", "fullscreen_mode", "output"...}.
 void collectViews(const QJsonObject &node, QString output, QList<QJsonObject> &views)
 {
@@ -93,6 +76,17 @@ QList<QJsonObject> swayViews()
         QJsonDocument::fromJson(WaylandDesktop::swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object(),
         QString(), views);
     return views;
+}
+
+// Whether a window of that process is on screen, as sway manages it.
+bool windowOfProcessShown(qint64 pid)
+{
+    for (const QJsonObject &view : swayViews()) {
+        if (view.value(QLatin1String("pid")).toVariant().toLongLong() == pid &&
+            view.value(QLatin1String("visible")).toBool())
+            return true;
+    }
+    return false;
 }
 
 qint64 hostPid(const QString &output, int nth = 1)
@@ -144,7 +138,7 @@ private slots:
 
     void ordinaryWindowAbove()
     {
-        Probe probe(QStringLiteral("probe-above"));
+        ProbeWindow probe(QStringLiteral("probe-above"));
         probe.show();
         QTRY_VERIFY(!swayViews().isEmpty());
         WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-above\"]"), QStringLiteral("move"),
@@ -152,12 +146,12 @@ private slots:
         const QRect window(100, 100, 400, 300);
         // Inside the window its colour, outside it the wallpaper.
         QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(QStringLiteral("HEADLESS-1")),
-                                                       window.adjusted(10, 10, -10, -10), ProbeColour) > 0.95,
+                                                       window.adjusted(10, 10, -10, -10), ProbeWindow::Colour) > 0.95,
                                  10000);
         // Beside the window the wallpaper plays on.
         const QRect beside(600, 0, 680, 720);
         const QImage screen = m_desktop.grab(QStringLiteral("HEADLESS-1"));
-        QCOMPARE(WaylandDesktop::share(screen, beside, ProbeColour), 0.0);
+        QCOMPARE(WaylandDesktop::share(screen, beside, ProbeWindow::Colour), 0.0);
         QTRY_VERIFY_WITH_TIMEOUT(m_desktop.grab(QStringLiteral("HEADLESS-1")).copy(beside) != screen.copy(beside),
                                  10000);
         m_desktop.saveShot(QStringLiteral("wayland-sway"),
@@ -170,21 +164,13 @@ private slots:
         QCOMPARE(m_desktop.runRequest({QStringLiteral("--settings")}), 0);
         // The dialog is a toplevel that sway manages, of the program; the
         // host's windows are layer surfaces, which are no views at all.
-        auto dialogShown = [&] {
-            for (const QJsonObject &view : swayViews()) {
-                if (view.value(QLatin1String("pid")).toVariant().toLongLong() == program &&
-                    view.value(QLatin1String("visible")).toBool())
-                    return true;
-            }
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowOfProcessShown(program), 10000);
         const qint64 host = hostPid(m_desktop.output());
         QVERIFY(host > 0);
         for (const QJsonObject &view : swayViews())
             QVERIFY(view.value(QLatin1String("pid")).toVariant().toLongLong() != host);
         WaylandDesktop::swaymsg({QStringLiteral("[pid=%1]").arg(program), QStringLiteral("kill")});
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowOfProcessShown(program), 10000);
     }
 
     // On Wayland the tray icon is a StatusNotifierItem: its menu is on the
@@ -218,28 +204,20 @@ private slots:
         QVERIFY(layout.contains(QStringLiteral("'label': <'退出'>")));
 
         const qint64 program = m_desktop.program().processId();
-        auto dialogShown = [&] {
-            for (const QJsonObject &view : swayViews()) {
-                if (view.value(QLatin1String("pid")).toVariant().toLongLong() == program &&
-                    view.value(QLatin1String("visible")).toBool())
-                    return true;
-            }
-            return false;
-        };
-        QVERIFY(!dialogShown());
+        QVERIFY(!windowOfProcessShown(program));
         gdbus({QStringLiteral("--object-path"), menuPath, QStringLiteral("--method"),
                QStringLiteral("com.canonical.dbusmenu.Event"), settings.captured(1), QStringLiteral("clicked"),
                QStringLiteral("<0>"), QStringLiteral("0")});
-        QTRY_VERIFY_WITH_TIMEOUT(dialogShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowOfProcessShown(program), 10000);
         WaylandDesktop::swaymsg({QStringLiteral("[pid=%1]").arg(program), QStringLiteral("kill")});
-        QTRY_VERIFY_WITH_TIMEOUT(!dialogShown(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!windowOfProcessShown(program), 10000);
     }
 
     void fullScreenWindowsPausePages()
     {
         const double playing = m_desktop.treeCpuShare(4000);
-        Probe first(QStringLiteral("probe-1"));
-        Probe second(QStringLiteral("probe-2"));
+        ProbeWindow first(QStringLiteral("probe-1"));
+        ProbeWindow second(QStringLiteral("probe-2"));
         first.show();
         second.show();
         QTRY_COMPARE(swayViews().size(), 2);
@@ -253,7 +231,8 @@ private slots:
         // What the user sees: each output all probe.
         for (const QString &output : {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")})
             QTRY_VERIFY_WITH_TIMEOUT(
-                WaylandDesktop::share(m_desktop.grab(output), QRect(0, 0, 1280, 720), ProbeColour) > 0.99, 10000);
+                WaylandDesktop::share(m_desktop.grab(output), QRect(0, 0, 1280, 720), ProbeWindow::Colour) > 0.99,
+                10000);
         // Both pages told they are covered, then frozen.
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] covered: paused")), 2, 10000);
         const double covered = m_desktop.treeCpuShare(4000);
@@ -385,14 +364,6 @@ private:
     WaylandDesktop m_desktop;
 };
 
-int main(int argc, char **argv)
-{
-    // The probes are windows of the same session.
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    QApplication app(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("haloscape-probe"));
-    TestWaylandSway test;
-    return QTest::qExec(&test, argc, argv);
-}
+HALOSCAPE_WAYLAND_TEST_MAIN(TestWaylandSway)
 
 #include "tst_wayland_sway.moc"

@@ -2,12 +2,16 @@
 
 #include "contentserver.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
 
 #include <memory>
 
@@ -73,3 +77,31 @@ private:
     QByteArray m_output;
     QString m_waylandDisplay;
 };
+
+// A window of one colour: an ordinary toplevel of the test's own session,
+// under the app id "haloscape-probe".
+class ProbeWindow final : public QWidget
+{
+public:
+    static constexpr QRgb Colour = qRgb(0xff, 0x00, 0xff);
+
+    explicit ProbeWindow(const QString &title = QString(), const QSize &size = QSize(400, 300))
+    {
+        setWindowTitle(title);
+        resize(size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(Colour)); }
+};
+
+// main() of a test whose probe windows are Wayland windows of the session.
+#define HALOSCAPE_WAYLAND_TEST_MAIN(TestClass)                                                                         \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", "wayland");                                                                         \
+        QApplication app(argc, argv);                                                                                  \
+        QGuiApplication::setDesktopFileName(QStringLiteral("haloscape-probe"));                                        \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
