@@ -119,9 +119,11 @@ void WallpaperHostLink::start()
 #ifdef HALOSCAPE_WAYLAND
     m_windowList = std::make_unique<WaylandWindowList>();
     m_layerShell = m_windowList->hasLayerShell();
+    const bool windowList = m_windowList->source() != WaylandWindowList::Source::None;
     qInfo().noquote() << "Wayland: layer shell" << (m_layerShell ? "offered" : "not offered")
                       << "by the compositor; covered outputs from"
-                      << WaylandWindowList::sourceName(m_windowList->source()) << "and the host's exposure";
+                      << (windowList ? WaylandWindowList::sourceName(m_windowList->source())
+                                     : QStringLiteral("the host's exposure (no window list granted)"));
 #endif
     listen();
     if (qEnvironmentVariable(HostProgramVariable) == QLatin1String("external")) {
