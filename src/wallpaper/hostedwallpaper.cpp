@@ -17,7 +17,7 @@ HostedWallPaper::HostedWallPaper(QScreen *screen)
 {
 #ifdef HALOSCAPE_WAYLAND
     if (WaylandWindowList *windows = WallpaperHostLink::instance()->windowList())
-        connect(windows, &WaylandWindowList::windowsChanged, this, &WallPaper::coverageChanged);
+        connect(windows, &WaylandWindowList::windowsChanged, this, &HostedWallPaper::checkCoverage);
 #endif
     WallpaperHostLink::instance()->send(placeMessage("open"));
     WallpaperHostLink::instance()->send(message("show"));
@@ -114,6 +114,7 @@ void HostedWallPaper::replayToHost()
 {
     WallpaperHostLink *link = WallpaperHostLink::instance();
     m_exposed = true;
+    m_lastCovered = isCovered(QRect());
     // The new page runs until the next coverage check says otherwise: a
     // page frozen while it loads would never report that it loaded.
     m_paused = false;
@@ -148,17 +149,27 @@ void HostedWallPaper::onHostMessage(const QJsonObject &message)
         }
     } else if (op == QLatin1String("exposed")) {
         const bool exposed = message.value(QLatin1String("exposed")).toBool();
-        if (exposed != m_exposed) {
-            m_exposed = exposed;
-            emit coverageChanged();
-        }
+        m_exposed = exposed;
+        checkCoverage();
     }
+}
+
+void HostedWallPaper::checkCoverage()
+{
+    // Window lists report every title change of every window: only a
+    // change of this output's state counts.
+    const bool covered = isCovered(QRect());
+    if (covered == m_lastCovered)
+        return;
+    m_lastCovered = covered;
+    emit coverageChanged();
 }
 
 void HostedWallPaper::onHostLost()
 {
     setReady(false);
     m_exposed = true;
+    m_lastCovered = isCovered(QRect());
 }
 
 #include "moc_hostedwallpaper.cpp"

@@ -47,10 +47,12 @@ public:
 private:
     QJsonObject message(const char *op) const;
     QJsonObject placeMessage(const char *op) const;
+    void checkCoverage();
 
     int m_id;
     QUrl m_address;
     bool m_shown = true;
     bool m_paused = false;
     bool m_exposed = true;
+    bool m_lastCovered = false;
 };
