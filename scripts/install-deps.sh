@@ -43,6 +43,16 @@ PACKAGES=(
   qttranslations5-l10n
   # a plain static web server, to serve a catalogue made by haloscape-catalog in its test
   nginx
+  # Wayland sessions: layer-shell surfaces through LayerShellQt, Qt's Wayland
+  # platform, the client library and its scanner for the window-list protocols
+  # (wlroots' foreign-toplevel XML comes with Debian's Rust protocol sources,
+  # KWin's window management with plasma-wayland-protocols)
+  qtwayland5 layer-shell-qt liblayershellqtinterface-dev libwayland-dev libwayland-bin wayland-protocols
+  plasma-wayland-protocols librust-wayland-protocols-dev
+  # compositors the Wayland tests run headless, and what reads their screens back
+  sway grim kwin-wayland weston wayland-utils
+  # gdbus: the Wayland tests open the tray menu over the session bus
+  libglib2.0-bin
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -372,6 +372,10 @@ Please reinstall the program.</translation>
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation>A wallpaper is being added, so the files cannot be moved now. Try again once it is done.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the Haloscape GNOME Shell extension, or choose an X11 session when you log in.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

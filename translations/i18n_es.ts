@@ -372,6 +372,10 @@ Vuelva a instalar el programa.</translation>
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation>Se está añadiendo un fondo y ahora no se pueden mover los archivos. Inténtelo de nuevo cuando termine.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión de GNOME Shell de Haloscape o elija una sesión X11 al iniciar sesión.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

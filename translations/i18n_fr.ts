@@ -92,7 +92,7 @@
     </message>
     <message>
         <source>我的壁纸</source>
-        <translation>Mes fonds d'écran</translation>
+        <translation>Mes fonds d&apos;écran</translation>
     </message>
 </context>
 <context>
@@ -370,7 +370,11 @@ Veuillez réinstaller le programme.</translation>
     </message>
     <message>
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
-        <translation>Un fond d'écran est en cours d'ajout : les fichiers ne peuvent pas être déplacés pour l'instant. Réessayez une fois l'ajout terminé.</translation>
+        <translation>Un fond d&apos;écran est en cours d&apos;ajout : les fichiers ne peuvent pas être déplacés pour l&apos;instant. Réessayez une fois l&apos;ajout terminé.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Ce bureau ne peut pas afficher de fond d&apos;écran animé derrière ses fenêtres. Sous GNOME, activez l&apos;extension GNOME Shell de Haloscape, ou choisissez une session X11 à la connexion.</translation>
     </message>
 </context>
 <context>
@@ -381,15 +385,15 @@ Veuillez réinstaller le programme.</translation>
     </message>
     <message>
         <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
-        <translation>Ce type de fichier n'est pas pris en charge. Vous pouvez ajouter des vidéos (MP4, WebM, MKV, MOV), des images (PNG, JPG, WebP, GIF), un dossier de page web contenant un index.html ou un fichier de page web, et des adresses https.</translation>
+        <translation>Ce type de fichier n&apos;est pas pris en charge. Vous pouvez ajouter des vidéos (MP4, WebM, MKV, MOV), des images (PNG, JPG, WebP, GIF), un dossier de page web contenant un index.html ou un fichier de page web, et des adresses https.</translation>
     </message>
     <message>
         <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
-        <translation>Impossible de lire cette vidéo : son codec n'est pas pris en charge. Utilisez une vidéo encodée en H.264, VP8, VP9 ou AV1.</translation>
+        <translation>Impossible de lire cette vidéo : son codec n&apos;est pas pris en charge. Utilisez une vidéo encodée en H.264, VP8, VP9 ou AV1.</translation>
     </message>
     <message>
         <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
-        <translation>Ce dossier ne contient pas de index.html : il ne peut pas servir de fond d'écran web.</translation>
+        <translation>Ce dossier ne contient pas de index.html : il ne peut pas servir de fond d&apos;écran web.</translation>
     </message>
     <message>
         <source>只能添加 https 开头的网址。</source>
@@ -397,15 +401,15 @@ Veuillez réinstaller le programme.</translation>
     </message>
     <message>
         <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
-        <translation>Espace disque insuffisant pour le dossier de cache : la copie est impossible. Libérez de l'espace ou choisissez un autre dossier dans les paramètres.</translation>
+        <translation>Espace disque insuffisant pour le dossier de cache : la copie est impossible. Libérez de l&apos;espace ou choisissez un autre dossier dans les paramètres.</translation>
     </message>
     <message>
         <source>文件在复制过程中被删除或改动，未能添加。</source>
-        <translation>Le fichier a été supprimé ou modifié pendant la copie : il n'a pas été ajouté.</translation>
+        <translation>Le fichier a été supprimé ou modifié pendant la copie : il n&apos;a pas été ajouté.</translation>
     </message>
     <message>
         <source>无法写入缓存文件夹。</source>
-        <translation>Impossible d'écrire dans le dossier de cache.</translation>
+        <translation>Impossible d&apos;écrire dans le dossier de cache.</translation>
     </message>
     <message>
         <source>已取消添加。</source>
@@ -489,7 +493,7 @@ Veuillez réinstaller le programme.</translation>
     </message>
     <message>
         <source>取消添加</source>
-        <translation>Annuler l'ajout</translation>
+        <translation>Annuler l&apos;ajout</translation>
     </message>
     <message>
         <source>视频、图片或网页文件…</source>
@@ -532,7 +536,7 @@ Veuillez réinstaller le programme.</translation>
     <name>WgtMineItem</name>
     <message>
         <source>删除壁纸</source>
-        <translation>Supprimer le fond d'écran</translation>
+        <translation>Supprimer le fond d&apos;écran</translation>
     </message>
     <message>
         <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>

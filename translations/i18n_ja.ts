@@ -372,6 +372,10 @@
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation>壁紙を追加中のため、移動できません。追加が終わってから、もう一度お試しください。</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>このデスクトップではウィンドウの背後にライブ壁紙を表示できません。GNOME では Haloscape の GNOME Shell 拡張機能を有効にするか、ログイン時に X11 セッションを選択してください。</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

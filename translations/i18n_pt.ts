@@ -372,6 +372,10 @@ Reinstale o programa.</translation>
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation>Está a ser adicionada uma imagem de fundo e os ficheiros não podem ser movidos agora. Tente novamente quando terminar.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este ambiente de trabalho não consegue mostrar um fundo animado atrás das janelas. No GNOME, ative a extensão do GNOME Shell do Haloscape ou escolha uma sessão X11 ao iniciar sessão.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

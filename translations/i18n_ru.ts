@@ -372,6 +372,10 @@
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation>Сейчас добавляются обои, поэтому файлы нельзя перенести. Повторите попытку после завершения.</translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Этот рабочий стол не может показывать живые обои за окнами. В GNOME включите расширение GNOME Shell для Haloscape или выберите сеанс X11 при входе в систему.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

@@ -370,6 +370,10 @@
         <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

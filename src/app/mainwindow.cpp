@@ -7,6 +7,7 @@
 #include "browser/engineinspector.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "desktop/waylandsession.h"
 #include "download/downloadmanager.h"
 #include "mine/mineimporter.h"
 #include "mine/minelibrary.h"
@@ -23,6 +24,7 @@
 #include "update/updateprogram.h"
 #include "update/updateresources.h"
 #include "wallpaper/pageevent.h"
+#include "wallpaper/wallpaperhostlink.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QApplication>
@@ -461,8 +463,30 @@ void MainWindow::onStartWallpaper()
 
 void MainWindow::createWallpaperManager()
 {
+    if (WaylandSession::isActive()) {
+        WallpaperHostLink *host = WallpaperHostLink::instance();
+        host->start();
+        if (!host->hasLayerShell() &&
+            qEnvironmentVariable(WallpaperHostLink::HostProgramVariable) != QLatin1String("external"))
+            onLayerShellMissing();
+    }
     m_wallpaperManager = new WallpaperManager(this);
     connect(m_wallpaperManager, &WallpaperManager::desktopIconsHidden, this, &MainWindow::onDesktopIconsHidden);
+}
+
+void MainWindow::onLayerShellMissing()
+{
+    qWarning().noquote() << "Wayland: the compositor does not offer zwlr_layer_shell_v1, so no wallpaper can be"
+                            " put behind the windows; the tray and the command line keep working";
+    if (DlgBubbleTip::isTipShown(LayerShellTipKey))
+        return;
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipKey(LayerShellTipKey);
+    tip->setTipText(tr("桌面提示"), tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME "
+                                       "Shell 扩展，或者在登录时选择 X11 会话。"));
+    tip->show();
+    qInfo().noquote() << "bubble tip shown:" << LayerShellTipKey;
 }
 
 void MainWindow::onDesktopIconsHidden()

@@ -42,6 +42,9 @@ public:
     static inline const QString ChangeAudioKey = QStringLiteral("changeAudio");
     // TIP_STATUS key of the tip that the wallpaper hides the desktop icons.
     static inline const QString DesktopIconsTipKey = QStringLiteral("desktop_icons_hidden");
+    // TIP_STATUS key of the tip that the Wayland compositor cannot show a
+    // wallpaper behind the windows.
+    static inline const QString LayerShellTipKey = QStringLiteral("wayland_no_layer_shell");
 
     // Codes in the settings dialog's change list.
     enum SettingChange : int {
@@ -110,6 +113,8 @@ public slots:
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
     // Tells the user, once, why the desktop icons are gone.
     void onDesktopIconsHidden();
+    // Tells the user what to do where the compositor has no layer shell.
+    void onLayerShellMissing();
     // A message from another start of the program: the command-line
     // requests (open a dialog, sound, show or hide, quit).
     void onInstanceMessage(const QString &message);

@@ -7,6 +7,7 @@
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
 #include "crash/crashcapture.h"
+#include "desktop/waylandsession.h"
 #include "mine/mineimporter.h"
 #include "report/logcapture.h"
 #include "report/reporter.h"
@@ -106,6 +107,9 @@ int run(int argc, char **argv)
     if (commandLine.hasWork())
         return runCommandLine(argc, argv, commandLine);
 
+    // In a Wayland session the tray and dialogs are Wayland windows; the
+    // wallpapers go to the wallpaper host (WallpaperHostLink).
+    WaylandSession::preferWaylandPlatform();
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.

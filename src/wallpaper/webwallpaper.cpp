@@ -79,6 +79,14 @@ WebWallPaper::PlayReport WebWallPaper::classifyPageMessage(const QString &text)
 
 void WebWallPaper::loadContent()
 {
+    PlayerInstaller::ensureInstalled();
+    // Only the window that has the sound loads its page with it: every
+    // other page would play aloud until its first volume event.
+    loadAddress(pageAddress(pageVoiced()));
+}
+
+void WebWallPaper::loadAddress(const QUrl &address)
+{
     if (!m_view) {
         m_view = new QWebEngineView(this);
         // Sized before the page is set, so the engine's first surface has
@@ -93,11 +101,32 @@ void WebWallPaper::loadContent()
         connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
         connect(m_page, &WallpaperPage::pageMessage, this, &WebWallPaper::onPageMessage);
     }
-    PlayerInstaller::ensureInstalled();
     m_loading = true;
-    // Only the window that has the sound loads its page with it: every
-    // other page would play aloud until its first volume event.
-    m_page->load(pageAddress(pageVoiced()));
+    m_page->load(address);
+    if (m_paused)
+        applyPause();
+}
+
+void WebWallPaper::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    applyPause();
+}
+
+void WebWallPaper::applyPause()
+{
+    if (!m_page)
+        return;
+    // Frozen needs an invisible page; waking goes the other way round.
+    if (m_paused) {
+        m_page->setVisible(false);
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    } else {
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        m_page->setVisible(true);
+    }
 }
 
 void WebWallPaper::setPageVoiced(bool voiced)

@@ -139,6 +139,9 @@ void TestInstall::layout_data()
 #ifdef HALOSCAPE_HAS_CRASHREPORT
     QTest::newRow("crash uploader") << app + "/haloscape-crashreport" << true;
 #endif
+#ifdef HALOSCAPE_WAYLAND
+    QTest::newRow("wallpaper host") << app + "/haloscape-wallpaper-host" << true;
+#endif
     QTest::newRow("player page") << app + "/player/index.html" << false;
     QTest::newRow("player script") << app + "/player/player.js" << false;
     QTest::newRow("English") << app + "/language/i18n_en.qm" << false;
