@@ -7,6 +7,9 @@
 #include <openssl/evp.h>
 
 #include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,47 @@ std::string hexDigest(const EVP_MD *md, const std::string &data)
     }
     return out;
 }
+
+// The records the service has taken, by msgId: a record sent again (the
+// program could not tell that its first upload arrived) is counted once.
+class RecordCount
+{
+public:
+    void add(const std::vector<std::string> &msgIds)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const std::string &msgId : msgIds) {
+            if (msgId.empty())
+                continue;
+            if (m_seen.insert(msgId).second)
+                m_order.push_back(msgId);
+            else
+                ++m_repeated;
+        }
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.clear();
+        m_order.clear();
+        m_repeated = 0;
+    }
+    std::string toJson() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::string out = "{\"distinct\":" + std::to_string(m_order.size()) +
+                          ",\"repeated\":" + std::to_string(m_repeated) + ",\"msgIds\":[";
+        for (size_t i = 0; i < m_order.size(); ++i)
+            out += (i ? "," : "") + json::quote(m_order[i]);
+        return out + "]}\n";
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::set<std::string> m_seen;
+    std::vector<std::string> m_order;
+    size_t m_repeated = 0;
+};
 
 void refuse(httplib::Response &res, int status, const std::string &reason)
 {
@@ -45,9 +89,10 @@ std::string logUploadSignature(const std::string &contentMd5, const std::string 
 void registerLogUploadRoutes(Service &service, const std::string &signKey)
 {
     auto accepted = std::make_shared<RequestLog>();
+    auto records = std::make_shared<RecordCount>();
 
     service.post("/haloscape/dataUpload",
-                 [accepted, signKey](const httplib::Request &req, httplib::Response &res, const Faults &) {
+                 [accepted, records, signKey](const httplib::Request &req, httplib::Response &res, const Faults &) {
                      const std::string contentMd5 = req.get_header_value("Content-MD5");
                      if (contentMd5 != hexDigest(EVP_md5(), req.body)) {
                          refuse(res, 400, "Content-MD5 does not match the body");
@@ -65,6 +110,8 @@ void registerLogUploadRoutes(Service &service, const std::string &signKey)
                          return;
                      }
                      accepted->record(req);
+                     if (const auto msgIds = json::arrayObjectStrings(req.body, "msgId"))
+                         records->add(*msgIds);
                      res.set_content("{\"code\":0,\"msg\":\"ok\"}\n", "application/json");
                  });
 
@@ -73,8 +120,12 @@ void registerLogUploadRoutes(Service &service, const std::string &signKey)
     server.Get("/_control/uploads", [accepted](const httplib::Request &, httplib::Response &res) {
         res.set_content(accepted->toJson(), "application/json");
     });
-    server.Delete("/_control/uploads", [accepted](const httplib::Request &, httplib::Response &res) {
+    server.Delete("/_control/uploads", [accepted, records](const httplib::Request &, httplib::Response &res) {
         accepted->clear();
+        records->clear();
         res.set_content("{\"ok\":true}\n", "application/json");
+    });
+    server.Get("/_control/records", [records](const httplib::Request &, httplib::Response &res) {
+        res.set_content(records->toJson(), "application/json");
     });
 }
