@@ -326,7 +326,8 @@ int Reporter::spooledCount() const
 
 void Reporter::setRetryIntervalForTests(int msec)
 {
-    m_retryTimer.setInterval(msec > 0 ? msec : RetryIntervalMs);
+    m_baseRetryMs = msec > 0 ? msec : RetryIntervalMs;
+    m_retryTimer.setInterval(m_baseRetryMs);
 }
 
 bool Reporter::isPassingFailure(int status)
@@ -434,13 +435,18 @@ void Reporter::onUploadDone(const QString &msgId, const QByteArray &body, const 
                                          << "record:" << describe(record) << "(from the spool, dropped) msgId:" << id;
                 emit reportFinished(id, success, status);
             }
-            if (success)
+            if (success) {
+                m_retryTimer.setInterval(m_baseRetryMs);
                 retrySpooled();
+            }
             return;
         }
+        // Each try that fails waits twice as long for the next, up to an hour.
+        const int wait = m_retryTimer.interval();
+        m_retryTimer.setInterval(static_cast<int>(qMin<qint64>(qint64(wait) * 2, MaxRetryIntervalMs)));
         qWarning().noquote() << "spooled records not sent, error :" << errorText << "statusCode:" << status << "("
-                             << upload.description << "stay in the spool for the next try)";
-        m_retryTimer.start();
+                             << upload.description << "stay in the spool; next try in" << wait / 1000 << "s)";
+        m_retryTimer.start(wait);
         return;
     }
 
@@ -448,6 +454,7 @@ void Reporter::onUploadDone(const QString &msgId, const QByteArray &body, const 
         qDebug().noquote() << "report success, statusCode:" << status << "data:" << QString::fromUtf8(body)
                            << "record:" << upload.description << "msgId:" << msgId;
         emit reportFinished(msgId, true, status);
+        m_retryTimer.setInterval(m_baseRetryMs);
         // The service answers again: what waited is sent now.
         if (!m_draining && RecordSpool(spoolPath(), m_spoolLimit).count() > 0)
             retrySpooled();

@@ -19,7 +19,8 @@ class HttpRequestApi;
 // or that was still on its way when the program ended, is kept in a bounded
 // spool on disk (RecordSpool, in the log folder) and sent again, with its own
 // msgId, once the service answers: after the next record it accepts, or at the
-// next retry (every RetryIntervalMs while records wait).
+// next retry (a minute after the failure, then ever less often, at most
+// hourly, while the service stays away).
 //
 //   Reporter::instance()->reportBehavior(Reporter::ShowHide, {{"show", "1"}});
 //   Reporter::instance()->reportLog(Reporter::Error, text, -1000, __FILE__, __LINE__);
@@ -66,8 +67,10 @@ public:
     static constexpr const char *SignatureMethod = "sha1";
     // How long the exit path waits for records still on their way.
     static constexpr int ExitFlushMs = 3000;
-    // How often records waiting in the spool are tried again.
+    // How soon records waiting in the spool are tried again; each try that
+    // fails doubles the wait, up to MaxRetryIntervalMs.
     static constexpr int RetryIntervalMs = 60000;
+    static constexpr int MaxRetryIntervalMs = 3600000;
     // Spooled records sent in one upload (one JSON array).
     static constexpr int SpoolBatchRecords = 100;
     static constexpr qint64 SpoolBatchBytes = 64 * 1024;
@@ -151,5 +154,6 @@ private:
     int m_timeoutMs = 0;
     qint64 m_spoolLimit = 0;
     bool m_draining = false;
+    int m_baseRetryMs = RetryIntervalMs;
     QTimer m_retryTimer;
 };

@@ -3,8 +3,6 @@
 #include "fixturefiles.h"
 #include "update/packagesignature.h"
 
-#include <QTemporaryFile>
-
 namespace {
 QByteArray secretKey()
 {
