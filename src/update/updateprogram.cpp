@@ -10,14 +10,12 @@
 #include "update/datacenter.h"
 #include "update/packagesignature.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -109,7 +107,7 @@ void UpdateProgram::onCheckProgramUpdate(QJsonDocument obj)
         if (PackageSignature::decodeSignature(m_packageSignature).isEmpty()) {
             const QString why =
                 QStringLiteral("the release of version %1 carries no valid package_signature").arg(m_packageVersion);
-            qWarning().noquote() << "release check:" << why << "; not installed";
+            qWarning().noquote() << "release check:" << why + QStringLiteral("; not installed");
             const QString tipKey = QStringLiteral("%1_unsigned").arg(m_packageVersion);
             if (SettingConfig::instance()->getTipStatus(tipKey) != TipStatus::Shown)
                 Reporter::instance()->reportLog(Reporter::Error, why, ErrorDefine::SETUP_SIGNATURE_ERROR, SourcePath,
@@ -186,6 +184,7 @@ void UpdateProgram::onDownloadFinish(int nGroupId)
     m_progress.hide();
     // The MD5 only tells a broken download; the signature tells that the
     // package is the maker's. The updater checks both again on its own copy.
+    // (Read here, on this thread, once: a package is some tens of MB.)
     const QString package = SettingConfig::instance()->updatePath(m_packageUrl.fileName());
     const QString key = SettingConfig::instance()->value(Settings::PackagePublicKey);
     QString why;

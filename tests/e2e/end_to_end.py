@@ -15,7 +15,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import traceback
 import urllib.request
 
@@ -94,6 +93,29 @@ def wallpaper_plays(spot, what):
     check(True, "%s shows the wallpaper (grey levels spread %.1f), not the icon manager's flat background"
           % (what, spread))
     check(hd.wait_for("%s to move" % what, lambda: hd.moving(*spot), timeout=20), "%s moves" % what)
+
+
+def window_states(window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], stdout=subprocess.PIPE,
+                         universal_newlines=True).stdout
+    return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
+
+
+def window_size(window):
+    out = hd.xdotool("getwindowgeometry", window)
+    match = re.search(r"Geometry: (\d+)x(\d+)", out)
+    return (int(match.group(1)), int(match.group(2))) if match else (0, 0)
+
+
+def within_one_poll(log, covered, what):
+    """The program looks whether the wallpaper is covered every few seconds
+    and logs each look. Once what the user did is on screen, the next look
+    sees it (or the one after, when a look was under way at that moment):
+    counted in looks, not in seconds, which a loaded machine stretches."""
+    log.mark()
+    looks = log.wait(r" is Covered: (\d)", count=2, timeout=COVER_POLL_S * 10)[:2]
+    check(str(covered) in looks, "the look after %s sees it (%s)" % (
+        what, ", ".join("covered" if look == "1" else "not covered" for look in looks)))
 
 
 def terminal_in_front():
@@ -206,17 +228,17 @@ def main():
 
     # ------------------------------------------------------------------
     step("a maximised window pauses the page; minimised, it plays again")
-    log.mark()
-    started = time.monotonic()
     subprocess.run(["wmctrl", "-i", "-r", str(terminal), "-b", "add,maximized_vert,maximized_horz"], check=True)
-    log.wait(r"\[player\] covered: paused", timeout=COVER_POLL_S * 2 + 5)
-    waited = time.monotonic() - started
-    check(waited <= COVER_POLL_S + 2, "the page paused %.1f s after the maximise (the program looks every %d s)"
-          % (waited, COVER_POLL_S))
+    hd.wait_for("the terminal to cover the first screen", lambda: window_states(terminal) >= {
+        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} and window_size(terminal)[0] == SCREEN_W,
+        timeout=30)
+    within_one_poll(log, 1, "the window covering the desktop")
+    log.wait(r"\[player\] covered: paused", timeout=30)
     hd.screenshot(os.path.join(WORK, "shots/4-maximised.png"))
-    log.mark()
     hd.xdotool("windowminimize", terminal)
-    log.wait(r"\[player\] uncovered: playing", timeout=COVER_POLL_S * 2 + 5)
+    hd.wait_for("the terminal to be minimised", lambda: "_NET_WM_STATE_HIDDEN" in window_states(terminal), timeout=30)
+    within_one_poll(log, 0, "the window leaving the desktop")
+    log.wait(r"\[player\] uncovered: playing", timeout=30)
     wallpaper_plays(SCREEN0_SPOT, "screen 1")
 
     # ------------------------------------------------------------------
