@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -130,6 +131,7 @@ private slots:
     void logUpload_data();
     void logUpload();
     void repeatedRecordsCountOnce();
+    void recordCountOutlivesARestart();
     void pathFaultTimes();
     void pathFaultUntilCleared();
     void queryOverridesPathFault();
@@ -153,6 +155,8 @@ private:
     QString m_root;
     QByteArray m_data;
     std::unique_ptr<ContentServer> m_server;
+    // The shared service, while a test runs one of its own in its place.
+    std::unique_ptr<ContentServer> m_restartable;
     QNetworkAccessManager m_manager;
 };
 
@@ -543,6 +547,32 @@ void TestContentd::repeatedRecordsCountOnce()
     QCOMPARE(m_server->uploads().size(), bodies.size());
     QVERIFY(m_server->clearUploads());
     QCOMPARE(m_server->records().value(QStringLiteral("distinct")).toInt(), 0);
+}
+
+// A service killed and started again (as a soak does) goes on counting from
+// its file: a record sent before and again after counts once.
+void TestContentd::recordCountOutlivesARestart()
+{
+    const QString file = m_outside.filePath(QStringLiteral("records.txt"));
+    const QByteArray key = "zentra2019qx7w";
+    const QByteArray date = "2026-01-02 03:04:05";
+    std::swap(m_server, m_restartable);
+    m_server = std::make_unique<ContentServer>(m_root, QStringList{QStringLiteral("--records-file"), file});
+    QVERIFY(m_server->isRunning());
+    QCOMPARE(postUpload(R"([{"msgId":"a1"},{"msgId":"a2"}])", QByteArray(), "sha1", key, date).status, 200);
+    const qint64 pid = m_server->processId();
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGKILL);
+    m_server = std::make_unique<ContentServer>(m_root, QStringList{QStringLiteral("--records-file"), file});
+    QVERIFY(m_server->isRunning());
+    QCOMPARE(postUpload(R"([{"msgId":"a2"},{"msgId":"a3"}])", QByteArray(), "sha1", key, date).status, 200);
+    const QJsonObject records = m_server->records();
+    QCOMPARE(records.value(QStringLiteral("distinct")).toInt(), 3);
+    QCOMPARE(records.value(QStringLiteral("repeated")).toInt(), 1);
+    QCOMPARE(records.value(QStringLiteral("msgIds")).toVariant().toStringList(),
+             (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
+    m_server.reset();
+    std::swap(m_server, m_restartable);
 }
 
 void TestContentd::releaseOfferedToOlderVersions_data()

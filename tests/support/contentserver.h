@@ -50,6 +50,7 @@ public:
     ~ContentServer();
 
     bool isRunning() const { return m_port != 0; }
+    qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
     QString rootDir() const { return m_root; }
     // "http://127.0.0.1:PORT/path" (https with TLS); path may carry a query.

@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -31,19 +32,39 @@ std::string hexDigest(const EVP_MD *md, const std::string &data)
 
 // The records the service has taken, by msgId: a record sent again (the
 // program could not tell that its first upload arrived) is counted once.
+// With a file, the count outlives the service: every new msgId is added to
+// it as it arrives, and a service started again on the same file goes on
+// from there (a test that stops and restarts the service still counts each
+// record once).
 class RecordCount
 {
 public:
+    explicit RecordCount(std::string path)
+        : m_path(std::move(path))
+    {
+        if (m_path.empty())
+            return;
+        std::ifstream kept(m_path);
+        for (std::string msgId; std::getline(kept, msgId);) {
+            if (!msgId.empty() && m_seen.insert(msgId).second)
+                m_order.push_back(msgId);
+        }
+        m_file.open(m_path, std::ios::app);
+    }
     void add(const std::vector<std::string> &msgIds)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const std::string &msgId : msgIds) {
-            if (msgId.empty())
+            // One id a line in the file: an id with a line break is no id.
+            if (msgId.empty() || msgId.find_first_of("\r\n") != std::string::npos)
                 continue;
-            if (m_seen.insert(msgId).second)
+            if (m_seen.insert(msgId).second) {
                 m_order.push_back(msgId);
-            else
+                if (m_file.is_open())
+                    m_file << msgId << '\n' << std::flush;
+            } else {
                 ++m_repeated;
+            }
         }
     }
     void clear()
@@ -52,6 +73,10 @@ public:
         m_seen.clear();
         m_order.clear();
         m_repeated = 0;
+        if (m_file.is_open()) {
+            m_file.close();
+            m_file.open(m_path, std::ios::trunc);
+        }
     }
     std::string toJson() const
     {
@@ -64,6 +89,8 @@ public:
     }
 
 private:
+    const std::string m_path;
+    std::ofstream m_file;
     mutable std::mutex m_mutex;
     std::set<std::string> m_seen;
     std::vector<std::string> m_order;
@@ -86,10 +113,10 @@ std::string logUploadSignature(const std::string &contentMd5, const std::string 
                      "POST\n" + contentMd5 + '\n' + contentType + '\n' + date + '\n' + method + '\n' + signKey);
 }
 
-void registerLogUploadRoutes(Service &service, const std::string &signKey)
+void registerLogUploadRoutes(Service &service, const std::string &signKey, const std::string &recordsFile)
 {
     auto accepted = std::make_shared<RequestLog>();
-    auto records = std::make_shared<RecordCount>();
+    auto records = std::make_shared<RecordCount>(recordsFile);
 
     service.post("/haloscape/dataUpload",
                  [accepted, records, signKey](const httplib::Request &req, httplib::Response &res, const Faults &) {

@@ -4,7 +4,7 @@
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
 //                      [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]
-//                      [--tls-cert PEM --tls-key PEM]
+//                      [--tls-cert PEM --tls-key PEM] [--records-file FILE]
 //
 // The first line on stdout is the port it listens on.
 
@@ -44,7 +44,7 @@ void usage()
 {
     std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
                  "                          [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]\n"
-                 "                          [--tls-cert PEM --tls-key PEM]\n";
+                 "                          [--tls-cert PEM --tls-key PEM] [--records-file FILE]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -68,6 +68,7 @@ int main(int argc, char **argv)
     std::string ossKeySecret = DefaultOssKeySecret;
     std::string tlsCert;
     std::string tlsKey;
+    std::string recordsFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -89,6 +90,8 @@ int main(int argc, char **argv)
             ossKeyId = argv[++i];
         } else if (arg == "--oss-key-secret" && hasValue) {
             ossKeySecret = argv[++i];
+        } else if (arg == "--records-file" && hasValue) {
+            recordsFile = argv[++i];
         } else if (arg == "--tls-cert" && hasValue) {
             tlsCert = argv[++i];
         } else if (arg == "--tls-key" && hasValue) {
@@ -146,7 +149,7 @@ int main(int argc, char **argv)
     server.set_keep_alive_timeout(5);
 
     registerControlRoutes(service);
-    registerLogUploadRoutes(service, reportSignKey);
+    registerLogUploadRoutes(service, reportSignKey, recordsFile);
     registerApiRoutes(service);
     ObjectStore objectStore(ossKeyId, ossKeySecret);
     objectStore.registerRoutes(service);
