@@ -19,6 +19,8 @@ PACKAGES=(
   # libraries
   libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libdw-dev
+  # Ed25519 signatures of program and player packages
+  libsodium-dev
   # reads the crash dumps in the crash tests
   lldb
   # fonts that render the Chinese interface texts

@@ -64,7 +64,7 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "run: the content service did not start" >&2; exit 1; }
-bash scripts/demo-setup.sh "${HALOSCAPE_CONFIG_DIR:-$bin}" "$root" "http://127.0.0.1:$port"
+bash scripts/demo-setup.sh "${HALOSCAPE_CONFIG_DIR:-$bin}" "$root" "http://127.0.0.1:$port" "$build"
 
 set +e
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${HALOSCAPE_FORCE_XVFB:-}" ]; then

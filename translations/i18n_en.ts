@@ -480,6 +480,33 @@ Please reinstall the program.</translation>
         <source>重试</source>
         <translation>Retry</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>A new version is available, but this user cannot write to the program&apos;s folder, so it cannot be updated automatically. Update as a user who can write there, or install the new version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>A new version is available, but its update package has no valid signature and was refused.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>The update package&apos;s signature does not match; it may have been tampered with and was not installed.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>This user cannot write to the program&apos;s folder, so the update was not installed. Update as a user who can write there, or install the new version.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>The update could not be installed; the program is still the earlier version. See the log file update.log for details.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>The new wallpaper player has no valid signature and was not installed; the current player stays in use.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

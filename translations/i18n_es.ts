@@ -480,6 +480,33 @@ Vuelva a instalar el programa.</translation>
         <source>重试</source>
         <translation>Reintentar</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Hay una versión nueva, pero este usuario no puede escribir en la carpeta del programa, así que no se puede actualizar automáticamente. Actualice con un usuario que pueda escribir en ella o instale la versión nueva.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Hay una versión nueva, pero su paquete de actualización no tiene una firma válida y se ha rechazado.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>La firma del paquete de actualización no coincide; puede haber sido alterado y no se ha instalado.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Este usuario no puede escribir en la carpeta del programa, así que la actualización no se ha instalado. Actualice con un usuario que pueda escribir en ella o instale la versión nueva.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>No se pudo instalar la actualización; el programa sigue en la versión anterior. Consulte el archivo de registro update.log para más detalles.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>El nuevo reproductor de fondos no tiene una firma válida y no se ha instalado; se sigue usando el reproductor actual.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

@@ -480,6 +480,33 @@ Veuillez réinstaller le programme.</translation>
         <source>重试</source>
         <translation>Réessayer</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Une nouvelle version est disponible, mais cet utilisateur ne peut pas écrire dans le dossier du programme : la mise à jour automatique est impossible. Mettez à jour avec un utilisateur qui peut y écrire, ou installez la nouvelle version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Une nouvelle version est disponible, mais son paquet de mise à jour n&apos;a pas de signature valide : il a été refusé.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>La signature du paquet de mise à jour ne correspond pas ; il a peut-être été modifié et n&apos;a pas été installé.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Cet utilisateur ne peut pas écrire dans le dossier du programme : la mise à jour n&apos;a pas été installée. Mettez à jour avec un utilisateur qui peut y écrire, ou installez la nouvelle version.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>La mise à jour n&apos;a pas pu être installée ; le programme reste dans sa version précédente. Les détails sont dans le fichier journal update.log.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>Le nouveau lecteur de fonds d&apos;écran n&apos;a pas de signature valide et n&apos;a pas été installé ; le lecteur actuel reste utilisé.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

@@ -480,6 +480,33 @@
         <source>重试</source>
         <translation>再試行</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>新しいバージョンがありますが、このユーザーはプログラムのフォルダーに書き込めないため、自動更新できません。書き込み権限のあるユーザーで更新するか、新しいバージョンをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>新しいバージョンがありますが、更新パッケージに有効な署名がないため、インストールを拒否しました。</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>更新パッケージの署名の検証に失敗しました。改ざんされた可能性があるため、インストールを拒否しました。</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>このユーザーはプログラムのフォルダーに書き込めないため、更新をインストールできませんでした。書き込み権限のあるユーザーで更新するか、新しいバージョンをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>更新をインストールできませんでした。プログラムは元のバージョンのままです。詳しくはログファイル update.log をご覧ください。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>新しい壁紙プレーヤーに有効な署名がないため、インストールを拒否しました。現在のプレーヤーを引き続き使用します。</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

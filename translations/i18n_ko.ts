@@ -480,6 +480,33 @@
         <source>重试</source>
         <translation>다시 시도</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>새 버전이 있지만 이 사용자는 프로그램 폴더에 쓸 수 없어 자동으로 업데이트할 수 없습니다. 쓰기 권한이 있는 사용자로 업데이트하거나 새 버전을 설치하세요.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>새 버전이 있지만 업데이트 패키지에 유효한 서명이 없어 설치를 거부했습니다.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>업데이트 패키지의 서명 검증에 실패했습니다. 변조되었을 수 있어 설치를 거부했습니다.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>이 사용자는 프로그램 폴더에 쓸 수 없어 업데이트를 설치하지 못했습니다. 쓰기 권한이 있는 사용자로 업데이트하거나 새 버전을 설치하세요.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>업데이트를 설치하지 못했습니다. 프로그램은 이전 버전 그대로입니다. 자세한 내용은 로그 파일 update.log를 확인하세요.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>새 배경화면 플레이어에 유효한 서명이 없어 설치를 거부했습니다. 현재 플레이어를 계속 사용합니다.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

@@ -480,6 +480,33 @@ Reinstale o programa.</translation>
         <source>重试</source>
         <translation>Repetir</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Há uma versão nova, mas este utilizador não pode escrever na pasta do programa, pelo que a atualização automática não é possível. Atualize com um utilizador que possa escrever nela ou instale a versão nova.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Há uma versão nova, mas o pacote de atualização não tem uma assinatura válida e foi recusado.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>A assinatura do pacote de atualização não confere; pode ter sido adulterado e não foi instalado.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Este utilizador não pode escrever na pasta do programa, pelo que a atualização não foi instalada. Atualize com um utilizador que possa escrever nela ou instale a versão nova.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>Não foi possível instalar a atualização; o programa continua na versão anterior. Consulte o ficheiro de registo update.log para mais detalhes.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>O novo leitor de fundos não tem uma assinatura válida e não foi instalado; o leitor atual continua em uso.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

@@ -480,6 +480,33 @@
         <source>重试</source>
         <translation>重試</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>檢測到有最新版本，但目前使用者無法寫入程式所在的資料夾，無法自動更新。請以有寫入權限的使用者更新，或安裝新版本。</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>檢測到有最新版本，但更新套件沒有有效的簽章，已拒絕安裝。</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>更新套件的簽章驗證失敗，可能已被竄改，已拒絕安裝。</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>目前使用者無法寫入程式所在的資料夾，更新未能安裝。請以有寫入權限的使用者更新，或安裝新版本。</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>更新未能安裝，程式仍是原來的版本。詳情請見記錄檔 update.log。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>新的桌布播放器沒有有效的簽章，已拒絕安裝，繼續使用目前的播放器。</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>

@@ -60,6 +60,9 @@ MainWindow::MainWindow(QWidget *parent)
     applySettingsDefaults();
 
     m_updateResources = new UpdateResources(this);
+    // Queued: the message waits until the resource check has ended.
+    connect(m_updateResources, &UpdateResources::playerPackageRefused, this, &MainWindow::onPlayerPackageRefused,
+            Qt::QueuedConnection);
     m_updateProgram = new UpdateProgram(this);
 
     // The user's own wallpapers, before the resource manager lists them.
@@ -80,6 +83,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_updateProgram, &UpdateProgram::quitApp, this, &MainWindow::onExit);
     connect(m_updateProgram, &UpdateProgram::programVerUpdateSelReply, this, &MainWindow::onProgramVerUpdateSelReply);
     connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
+    // An update the updater did not install: told once the program runs.
+    QTimer::singleShot(0, m_updateProgram, &UpdateProgram::reportUpdaterNote);
 
     createTray();
     createSettingDialog();
@@ -432,11 +437,17 @@ void MainWindow::onMigrationResource(const QString &strNewPath)
         migration.setPaths(source, strNewPath);
         if (migrationObserver())
             migrationObserver()(migration);
-        if (migration.start() && migration.exec() == QDialog::Accepted) {
+        const bool moved = migration.start() && migration.exec() == QDialog::Accepted;
+        if (moved) {
             // The catalogue and the media scheme's paths follow the new root.
             DataCenter::instance()->loadLocalData();
             MineLibrary::instance()->reload();
         }
+        // The dialog has closed: the copy and the removal of the old folder
+        // are over, whatever their outcome.
+        qInfo().noquote() << QStringLiteral("cache migration ended: %1; the cache is %2")
+                                 .arg(moved ? QStringLiteral("moved") : QStringLiteral("not completed"),
+                                      SettingConfig::instance()->getCacheDir());
     }
 
     if (!m_wallpaperManager)
@@ -575,22 +586,27 @@ QString MainWindow::updaterProgram(const QString &programDir)
 #endif
 }
 
-QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5)
+QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5,
+                                    const QString &packageSignature)
 {
-    const QJsonObject argument{{QStringLiteral("pkg_dir"), packagePath},
-                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
-                               {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                               {QStringLiteral("pkg_md5"), packageMd5},
-                               {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
+    const QJsonObject argument{
+        {QStringLiteral("pkg_dir"), packagePath},
+        {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+        {QStringLiteral("pkg_md5"), packageMd5},
+        {QStringLiteral("pkg_sign"), packageSignature},
+        {QStringLiteral("sign_key"), SettingConfig::instance()->value(Settings::PackagePublicKey)},
+        {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
     return QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
 }
 
 void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
 {
-    // The release's MD5, which the download engine checked; the updater
-    // checks the file against it again before installing.
+    // The release's MD5 and signature, which were checked here; the updater
+    // checks the file against both again before installing.
     const QString md5 = m_updateProgram ? m_updateProgram->packageMd5() : QString();
-    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5);
+    const QString signature = m_updateProgram ? m_updateProgram->packageSignature() : QString();
+    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5, signature);
     if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;
@@ -598,6 +614,11 @@ void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
     DlgYesNo::showMessage(tr("警告"), tr("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"), false,
                           DlgYesNo::IconInfo);
+}
+
+void MainWindow::onPlayerPackageRefused(const QString &strText)
+{
+    DlgYesNo::showMessage(tr("提示"), strText, false, DlgYesNo::IconInfo);
 }
 
 void MainWindow::onInstanceMessage(const QString &message)

@@ -74,9 +74,11 @@ public:
     // The updater program in programDir. The program's own folder is used,
     // never the working folder: started at log-on that is the home folder.
     static QString updaterProgram(const QString &programDir);
-    // The updater's one argument: the package and its MD5, this program's
-    // executable and process id (waited for), and where the updater logs.
-    static QString updaterArgument(const QString &packagePath, const QString &packageMd5);
+    // The updater's one argument: the package with its MD5 and signature,
+    // the key it must be signed with, this program's executable and process
+    // id (waited for), and where the updater logs.
+    static QString updaterArgument(const QString &packagePath, const QString &packageMd5,
+                                   const QString &packageSignature);
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 
@@ -111,6 +113,7 @@ public slots:
     void onResourceRequestReply();
     void onProgramVerUpdateSelReply(bool bUpdate);
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
+    void onPlayerPackageRefused(const QString &strText);
     // Tells the user, once, why the desktop icons are gone.
     void onDesktopIconsHidden();
     // Tells the user what to do where the compositor has no layer shell.

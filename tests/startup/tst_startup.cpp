@@ -420,17 +420,19 @@ void TestStartup::requestsReachTheRunningInstance()
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(pid).isEmpty(), 60000);
     const int wallpapers = visibleWindows(pid).size();
 
-    // Sound off and on again: the stored state follows at once.
+    // Sound off; a second --mute leaves it off. The running program takes
+    // requests in order, so once the --hide after it has shown, the second
+    // --mute has been handled too and the stored state is its outcome.
     QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
     QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
     QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
-    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
-    QCOMPARE(runRequest({QStringLiteral("--unmute")}), 0);
-    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("true"));
-
-    // The wallpaper leaves the screen and comes back.
+    // The wallpaper leaves the screen...
     QCOMPARE(runRequest({QStringLiteral("--hide")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(pid).isEmpty(), 20000);
+    QCOMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
+    QCOMPARE(runRequest({QStringLiteral("--unmute")}), 0);
+    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("true"));
+    // ...and comes back.
     QCOMPARE(runRequest({QStringLiteral("--show")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), wallpapers, 20000);
 
