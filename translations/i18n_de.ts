@@ -480,6 +480,33 @@ Bitte installieren Sie das Programm neu.</translation>
         <source>重试</source>
         <translation>Wiederholen</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Eine neue Version ist verfügbar, aber dieser Benutzer darf den Ordner des Programms nicht ändern, daher ist keine automatische Aktualisierung möglich. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Eine neue Version ist verfügbar, aber ihr Aktualisierungspaket hat keine gültige Signatur und wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>Die Signatur des Aktualisierungspakets stimmt nicht; es wurde möglicherweise verändert und wird nicht installiert.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Dieser Benutzer darf den Ordner des Programms nicht ändern, daher wurde die Aktualisierung nicht installiert. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>Die Aktualisierung konnte nicht installiert werden; das Programm ist weiterhin die bisherige Version. Einzelheiten stehen in der Protokolldatei update.log.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>Der neue Hintergrund-Player hat keine gültige Signatur und wurde nicht installiert; der bisherige Player bleibt in Gebrauch.</translation>
+    </message>
 </context>
 <context>
     <name>WgtAddItem</name>
@@ -545,33 +572,6 @@ Bitte installieren Sie das Programm neu.</translation>
     <message>
         <source>删除</source>
         <translation>Löschen</translation>
-    </message>
-    <message>
-        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
-        <translation>Eine neue Version ist verfügbar, aber dieser Benutzer darf den Ordner des Programms nicht ändern, daher ist keine automatische Aktualisierung möglich. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
-    </message>
-    <message>
-        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
-        <translation>Eine neue Version ist verfügbar, aber ihr Aktualisierungspaket hat keine gültige Signatur und wurde abgelehnt.</translation>
-    </message>
-    <message>
-        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
-        <translation>Die Signatur des Aktualisierungspakets stimmt nicht; es wurde möglicherweise verändert und wird nicht installiert.</translation>
-    </message>
-    <message>
-        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
-        <translation>Dieser Benutzer darf den Ordner des Programms nicht ändern, daher wurde die Aktualisierung nicht installiert. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
-    </message>
-    <message>
-        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
-        <translation>Die Aktualisierung konnte nicht installiert werden; das Programm ist weiterhin die bisherige Version. Einzelheiten stehen in der Protokolldatei update.log.</translation>
-    </message>
-</context>
-<context>
-    <name>UpdateResources</name>
-    <message>
-        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
-        <translation>Der neue Hintergrund-Player hat keine gültige Signatur und wurde nicht installiert; der bisherige Player bleibt in Gebrauch.</translation>
     </message>
 </context>
 <context>
