@@ -66,11 +66,16 @@ void WallPaper::followScreen()
 #ifndef Q_OS_WIN
     // Covering the screen by geometry means following it when it moves: the
     // rebuild after a burst of screen changes runs at the first one only.
-    // A window the compositor places follows its output by itself.
-    if (m_screen && !windowPreparer()) {
-        keepPlace(m_screen->geometry());
-        setGeometry(m_place);
+    // A window the compositor places keeps its output but asks for its size:
+    // a new mode would otherwise leave it centred in the old size.
+    if (!m_screen)
+        return;
+    if (windowPreparer()) {
+        resize(m_screen->geometry().size());
+        return;
     }
+    keepPlace(m_screen->geometry());
+    setGeometry(m_place);
 #endif
 }
 

@@ -297,10 +297,12 @@ void WallpaperHost::onScreenAdded(QScreen *screen)
 void WallpaperHost::onScreenRemoved(QScreen *screen)
 {
     // The compositor closes a removed output's surfaces; the window and its
-    // page go at once rather than land on another output.
+    // page go at once rather than land on another output. The surface may
+    // have left the output before Qt drops the screen, and Qt then has moved
+    // the window already: the output's name is what still ties them.
     for (auto &item : m_entries) {
         Entry &entry = *item.second;
-        if (entry.window && entry.window->screen() == screen) {
+        if (entry.window && (entry.window->screen() == screen || entry.output == screen->name())) {
             qInfo().noquote() << "output" << entry.output << "removed: its window closed";
             entry.window->deleteLater();
             entry.window = nullptr;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 
 #include <csignal>
 #include <unistd.h>
@@ -76,6 +77,19 @@ QList<QJsonObject> swayViews()
         QJsonDocument::fromJson(WaylandDesktop::swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})).object(),
         QString(), views);
     return views;
+}
+
+// Whether sway manages windows of all those titles. The program's own
+// windows (a bubble tip after a catalogue update) are views too, so a test
+// waits for its windows by name before it moves them.
+bool viewsMapped(const QStringList &titles)
+{
+    const QList<QJsonObject> views = swayViews();
+    return std::all_of(titles.cbegin(), titles.cend(), [&views](const QString &title) {
+        return std::any_of(views.cbegin(), views.cend(), [&title](const QJsonObject &view) {
+            return view.value(QLatin1String("name")).toString() == title;
+        });
+    });
 }
 
 // Whether a window of that process is on screen, as sway manages it.
@@ -140,9 +154,11 @@ private slots:
     {
         ProbeWindow probe(QStringLiteral("probe-above"));
         probe.show();
-        QTRY_VERIFY(!swayViews().isEmpty());
-        WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-above\"]"), QStringLiteral("move"),
-                                 QStringLiteral("position"), QStringLiteral("100"), QStringLiteral("100")});
+        QTRY_VERIFY(viewsMapped({QStringLiteral("probe-above")}));
+        const QByteArray moved =
+            WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-above\"]"), QStringLiteral("move"),
+                                     QStringLiteral("position"), QStringLiteral("100"), QStringLiteral("100")});
+        QVERIFY2(moved.contains("\"success\": true"), moved.constData());
         const QRect window(100, 100, 400, 300);
         // Inside the window its colour, outside it the wallpaper.
         QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(QStringLiteral("HEADLESS-1")),
@@ -220,7 +236,7 @@ private slots:
         ProbeWindow second(QStringLiteral("probe-2"));
         first.show();
         second.show();
-        QTRY_COMPARE(swayViews().size(), 2);
+        QTRY_VERIFY(viewsMapped({QStringLiteral("probe-1"), QStringLiteral("probe-2")}));
         for (const QString &index : {QStringLiteral("1"), QStringLiteral("2")}) {
             WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-%1\"]").arg(index), QStringLiteral("move"),
                                      QStringLiteral("container"), QStringLiteral("to"), QStringLiteral("output"),
@@ -333,12 +349,15 @@ private slots:
         for (const QString &output : {QStringLiteral("WL-1"), QStringLiteral("WL-2")})
             QVERIFY2(desktop.waitForMovingWallpaper(output), qPrintable(desktop.output().right(3000)));
 
-        WaylandDesktop::swaymsg({QStringLiteral("[title=\"wlroots - WL-2\"]"), QStringLiteral("kill")});
-        // The host lets go of the window at once, the program rebuilds for
-        // the output that is left, and the wallpaper plays on there.
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.output().contains(QLatin1String("output WL-2 removed: its window closed")),
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(desktop.output().contains(QLatin1String("wallpaper rebuilt for 1 screen(s)")), 15000);
+        const QByteArray killed =
+            WaylandDesktop::swaymsg({QStringLiteral("[title=\"wlroots - WL-2\"]"), QStringLiteral("kill")});
+        QVERIFY2(killed.contains("\"success\": true"), killed.constData());
+        // The program rebuilds for the output that is left and the wallpaper
+        // plays on there. Which of the two lets go of the removed output's
+        // window first, the host as the output goes or the program's rebuild,
+        // is a race between two processes; either way the rebuild leaves no window for it.
+        QTRY_VERIFY2_WITH_TIMEOUT(desktop.output().contains(QLatin1String("wallpaper rebuilt for 1 screen(s)")),
+                                  qPrintable(desktop.output().right(900)), 15000);
         QVERIFY(desktop.waitForMovingWallpaper(QStringLiteral("WL-1")));
         QCOMPARE(desktop.program().state(), QProcess::Running);
         QVERIFY(!desktop.output().contains(QLatin1String("wallpaper host ended")));
