@@ -39,6 +39,9 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # builds the Debian package (dpkg-shlibdeps, dpkg-gencontrol, dpkg-deb) and
+  # checks it: lintian, the AppStream metadata, the man page
+  dpkg-dev lintian appstream man-db groff-base
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Erneut</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Eine neuere Version %1 ist verfügbar: Aktualisieren Sie sie mit Ihrer Paketverwaltung.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

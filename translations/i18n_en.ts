@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Retry</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>A newer version %1 is available: update it with your package manager.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

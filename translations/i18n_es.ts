@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Reintentar</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Hay una versión más reciente %1 disponible: actualícela con su gestor de paquetes.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

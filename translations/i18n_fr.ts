@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Réessayer</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Une nouvelle version %1 est disponible : mettez-la à jour avec votre gestionnaire de paquets.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

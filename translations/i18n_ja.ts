@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>再試行</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>新しいバージョン %1 があります。パッケージマネージャーで更新してください。</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>다시 시도</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>새 버전 %1을(를) 사용할 수 있습니다. 패키지 관리자로 업데이트하세요.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Repetir</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Está disponível uma versão mais recente %1: atualize-a com o seu gestor de pacotes.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

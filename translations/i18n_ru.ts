@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>Повторить</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Доступна новая версия %1: обновите её с помощью менеджера пакетов.</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

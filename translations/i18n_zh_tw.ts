@@ -425,6 +425,10 @@
         <source>重试</source>
         <translation>重試</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>檢測到新版本 %1，請使用軟體套件管理員進行更新。</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>

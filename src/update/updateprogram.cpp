@@ -1,5 +1,6 @@
 #include "updateprogram.h"
 
+#include "config/installmarker.h"
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
 #include "download/taskmodel.h"
@@ -24,6 +25,7 @@ bool isMd5(const QString &text)
 
 UpdateProgram::UpdateProgram(QObject *parent)
     : QObject(parent)
+    , m_packageManaged(InstallMarker::isPackageManaged(SettingConfig::executableDir()))
 {
     connect(DataCenter::instance(), &DataCenter::programInfoUpdate, this, &UpdateProgram::onCheckProgramUpdate);
     DownloadManager *downloads = DownloadManager::instance();
@@ -56,7 +58,10 @@ bool UpdateProgram::parseReleaseInfo(const QJsonDocument &reply)
 void UpdateProgram::onCheckProgramUpdate(QJsonDocument obj)
 {
     if (parseReleaseInfo(obj)) {
-        promptUpdate();
+        if (m_packageManaged)
+            announcePackageUpdate();
+        else
+            promptUpdate();
         return;
     }
     if (SettingConfig::instance()->value(Settings::IsUserUpdate))
@@ -88,6 +93,23 @@ void UpdateProgram::promptUpdate()
     }
     config->setUpdateDeclined(m_packageVersion, true);
     emit programVerUpdateSelReply(false);
+}
+
+void UpdateProgram::announcePackageUpdate()
+{
+    // Nothing to decide here: the resource check and the wallpaper go on
+    // while the message is shown. A mandatory release does not quit either,
+    // since only the package manager can install it.
+    emit programVerUpdateSelReply(false);
+    // Told once per version, like a declined update; a check the user
+    // started answers every time.
+    SettingConfig *config = SettingConfig::instance();
+    if (config->isUpdateDeclined(m_packageVersion) && !config->value(Settings::IsUserUpdate))
+        return;
+    config->setUpdateDeclined(m_packageVersion, true);
+    qInfo().noquote() << "release check: version" << m_packageVersion << "announced; the package manager installs it";
+    DlgYesNo::showMessage(tr("提示"), tr("检测到新版本 %1，请使用软件包管理器进行更新。").arg(m_packageVersion), false,
+                          DlgYesNo::IconInfo);
 }
 
 void UpdateProgram::startDownload()

@@ -13,7 +13,8 @@ class TaskModel;
 // user (or insists, for a mandatory update), downloads the package with a
 // progress dialog and, once it is complete and verified, asks the main
 // window to start the updater. Tells the main window whether the update
-// check goes on to the resources.
+// check goes on to the resources. An installation that a package manager
+// owns only announces the newer version: that package manager installs it.
 class UpdateProgram final : public QObject
 {
     Q_OBJECT
@@ -34,6 +35,10 @@ public:
     int groupId() const { return m_groupId; }
     DlgProgress &progressDialog() { return m_progress; }
 
+    // Read from install.ini beside the program at construction.
+    bool isPackageManaged() const { return m_packageManaged; }
+    void setPackageManaged(bool managed) { m_packageManaged = managed; }
+
 signals:
     void quitApp();
     void doUnzip(QString strPkgName);
@@ -48,6 +53,7 @@ public slots:
 
 private:
     void promptUpdate();
+    void announcePackageUpdate();
     void startDownload();
 
     int m_updateType = 1;
@@ -57,4 +63,5 @@ private:
     QString m_packageMd5;
     DlgProgress m_progress;
     int m_groupId = -1;
+    bool m_packageManaged = false;
 };

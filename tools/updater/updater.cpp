@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "config/installmarker.h"
 #include "packageinstaller.h"
 #include "processwaiter.h"
 #include "report/logfile.h"
@@ -38,6 +39,21 @@ bool Updater::startProgram(const UpdaterArguments &arguments)
     return started;
 }
 
+bool Updater::refusePackageManagedInstallation(const UpdaterArguments &arguments)
+{
+    const QString manager = InstallMarker::packageManager(arguments.installDir());
+    if (manager.isEmpty())
+        return false;
+    // Its files belong to the package manager, which would otherwise lose
+    // track of them; the new version comes through it.
+    log(QStringLiteral("%1 is installed by the package manager (%2); update refused")
+            .arg(arguments.installDir(), manager));
+    // The program ended for this update: bring it back once it is gone.
+    if (ProcessWaiter::waitForExit(arguments.pid, arguments.executablePath, arguments.waitMs))
+        startProgram(arguments);
+    return true;
+}
+
 int Updater::run(const QString &jsonArgument)
 {
     QString error;
@@ -55,6 +71,8 @@ int Updater::run(const QString &jsonArgument)
     const UpdaterArguments &arguments = *parsed;
     m_log = std::make_unique<LogFile>(arguments.logFilePath(), LogFile::Limits{256 * 1024, 1});
     log(QStringLiteral("updating %1 from %2").arg(arguments.installDir(), arguments.packagePath));
+    if (refusePackageManagedInstallation(arguments))
+        return PackageManaged;
 
     log(QStringLiteral("waiting up to %1 ms for process %2 to exit").arg(arguments.waitMs).arg(arguments.pid));
     if (!ProcessWaiter::waitForExit(arguments.pid, arguments.executablePath, arguments.waitMs)) {

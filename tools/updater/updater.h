@@ -22,6 +22,7 @@ public:
         PackageRejected = 3, // not there, wrong MD5, not unpackable, no program
         InstallFailed = 4,   // restored from the backup
         RestoreFailed = 5,   // the backup could not be put back completely
+        PackageManaged = 6,  // a package manager owns the installation; nothing touched
     };
 
     Updater();
@@ -38,6 +39,7 @@ private:
 
     void log(const QString &line);
     bool startProgram(const UpdaterArguments &arguments);
+    bool refusePackageManagedInstallation(const UpdaterArguments &arguments);
 
     std::unique_ptr<LogFile> m_log;
     Launcher m_launcher;
