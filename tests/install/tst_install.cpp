@@ -142,12 +142,15 @@ void TestInstall::layout_data()
     QTest::newRow("player page") << app + "/player/index.html" << false;
     QTest::newRow("player script") << app + "/player/player.js" << false;
     QTest::newRow("English") << app + "/language/i18n_en.qm" << false;
+    QTest::newRow("Japanese") << app + "/translations/i18n_ja.qm" << false;
     QTest::newRow("installation marker") << app + "/install.ini" << false;
     QTest::newRow("program on the path") << "bin/haloscape" << true;
     QTest::newRow("desktop entry") << "share/applications/haloscape.desktop" << false;
     QTest::newRow("icon 48") << "share/icons/hicolor/48x48/apps/haloscape.png" << false;
     QTest::newRow("icon 256") << "share/icons/hicolor/256x256/apps/haloscape.png" << false;
     QTest::newRow("icon scalable") << "share/icons/hicolor/scalable/apps/haloscape.svg" << false;
+    QTest::newRow("AppStream") << "share/metainfo/com.brenlo.haloscape.metainfo.xml" << false;
+    QTest::newRow("man page") << "share/man/man1/haloscape.1" << false;
 }
 
 void TestInstall::layout()
