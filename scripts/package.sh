@@ -76,9 +76,10 @@ cat dist/debian/install-package.ini >>"$stage/usr/$appdir/install.ini"
 strip_keeping_function_names() {
   local program="$1" tmp="$work/strip"
   mkdir -p "$tmp"
-  nm -D --format=posix --defined-only "$program" | awk '{ print $1 }' | sort -u >"$tmp/dynamic"
-  nm --format=posix --defined-only "$program" | awk '$2 ~ /^[TtWw]$/ { print $1 }' | sort -u >"$tmp/functions"
-  comm -13 "$tmp/dynamic" "$tmp/functions" >"$tmp/keep"
+  # The exported ones are in the dynamic symbol table already.
+  nm -D --format=posix --defined-only "$program" | awk '{ print $1 }' | LC_ALL=C sort -u >"$tmp/dynamic"
+  nm --format=posix --defined-only "$program" | awk '$2 ~ /^[TtWw]$/ { print $1 }' | LC_ALL=C sort -u >"$tmp/functions"
+  LC_ALL=C comm -13 "$tmp/dynamic" "$tmp/functions" >"$tmp/keep"
   objcopy --only-keep-debug "$program" "$tmp/debug"
   objcopy --strip-all --remove-section=.gdb_index --remove-section=.comment \
     --keep-symbols="$tmp/keep" "$tmp/debug" "$tmp/mini"
@@ -122,7 +123,7 @@ chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
 arch="$(dpkg-architecture -q DEB_HOST_ARCH)"
 deb="$out/haloscape_${version}_${arch}.deb"
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
-echo "package: $(dpkg-deb -f "$deb" Depends)" | sed 's/^package: /package: depends on /'
+echo "package: depends on $(dpkg-deb -f "$deb" Depends)"
 echo "package: $(du -k "$deb" | cut -f1) KiB, $(dpkg-deb -f "$deb" Installed-Size) KiB installed"
 
 # --- the checks -----------------------------------------------------------
