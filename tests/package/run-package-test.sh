@@ -143,16 +143,9 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 root="$work/service"
 mkdir -p "$root"
-"$build/bin/haloscape-contentd" --port 0 --root "$root" --exit-with-parent >"$work/contentd.out" 2>"$work/contentd.err" 9>&- &
-contentd_pid=$!
-port=""
-for _ in $(seq 1 100); do
-  port="$(head -n1 "$work/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "contentd did not start"
-base="http://127.0.0.1:$port"
+source "$source_dir/tests/support/contentd.sh"
+start_contentd "$build" "$root" "$work/contentd" || fail "contentd did not start"
+base="http://127.0.0.1:$contentd_port"
 config_dir="$XDG_CONFIG_HOME/Brenlo/Haloscape"
 cache_dir="$XDG_CACHE_HOME/Brenlo/Haloscape/haloscapecache"
 bash "$source_dir/scripts/demo-setup.sh" "$config_dir" "$root" "$base" >"$work/demo-setup.log"
