@@ -230,13 +230,19 @@ apt_locked purge haloscape >"$work/apt-purge.log" 2>&1 || { cat "$work/apt-purge
 rm -f "$mark"
 installed && fail "still installed after the purge"
 left=()
+folders=()
 while IFS= read -r path; do
   [ "$path" = "/." ] && continue
   [ -e "$path" ] || [ -L "$path" ] || continue
-  # A folder that other packages share stays, such as /usr/share/man/man1.
-  [ -d "$path" ] && [ ! -L "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
-  left+=("$path")
+  if [ -d "$path" ] && [ ! -L "$path" ]; then folders+=("$path"); else left+=("$path"); fi
 done <"$work/files"
+# A folder that other packages share stays, such as /usr/share/man/man1.
+if [ "${#folders[@]}" -gt 0 ]; then
+  dpkg-query -S "${folders[@]}" 2>/dev/null | sed 's/.*: //' >"$work/shared-folders" || true
+  for folder in "${folders[@]}"; do
+    grep -qxF "$folder" "$work/shared-folders" || left+=("$folder")
+  done
+fi
 [ "${#left[@]}" -eq 0 ] || fail "left behind by the purge: ${left[*]}"
 [ ! -e /usr/lib/haloscape ] || fail "/usr/lib/haloscape is still there: $(find /usr/lib/haloscape | head)"
 # The user's own files stay.
