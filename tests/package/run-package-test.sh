@@ -182,16 +182,22 @@ xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 || fail "no annou
 wait_log 'wallpaper started: wallpaper "aurora"' 120
 wait_log '\[player\] playing haloscape://vesk/\?theme=aurora' 120
 
-# What the user sees, read back from the X server, in a corner the
-# announcement leaves free: a picture (not a flat colour) that moves.
-spot="320x180+40+40"
+# What the user sees, read back from the X server: a picture (not a flat
+# colour) that moves, in the corner away from where the announcement shows
+# (the middle, or the top left before the window manager places it).
+spot="320x180+920+500"
 spread() { import -silent -window root -crop "$spot" -colorspace gray -format '%[fx:int(standard_deviation*2550)]' info:; }
 mean() { import -silent -window root -crop "$spot" -resize '1x1!' -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:; }
+picture=""
 for _ in $(seq 1 40); do
-  [ "$(spread)" -gt 5 ] && break
+  value="$(spread)"
+  if [ "$value" -gt 5 ]; then
+    picture="$value"
+    break
+  fi
   sleep 0.5
 done
-[ "$(spread)" -gt 5 ] || fail "the screen shows a flat colour, not the wallpaper (spread $(spread))"
+[ -n "$picture" ] || fail "the screen shows a flat colour, not the wallpaper (spread $value)"
 first="$(mean)"
 moved=""
 for _ in $(seq 1 40); do
@@ -205,7 +211,7 @@ for _ in $(seq 1 40); do
 done
 [ -n "$moved" ] || fail "the wallpaper does not move (mean colour stays $first)"
 import -silent -window root "$work/screen.png"
-echo "   ok: aurora plays (spread $(spread)), screenshot $work/screen.png"
+echo "   ok: aurora plays (spread $picture), screenshot $work/screen.png"
 
 # Announced, not installed: the program runs on and fetched no package.
 kill -0 "$program_pid" || fail "the program quit over the mandatory release"
