@@ -16,7 +16,6 @@
 # printed is the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source_dir="$PWD"
 
 build_first=1
 check=1

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the shell-driven tests: the content service of a build tree on
 # a free port of 127.0.0.1.
 #
@@ -7,6 +8,7 @@
 # port. Sets contentd_pid and contentd_port; fails when no port comes.
 start_contentd() {
   "$1/bin/haloscape-contentd" --port 0 --root "$2" --exit-with-parent >"$3.out" 2>"$3.err" 9>&- &
+  # shellcheck disable=SC2034 # the caller reads it
   contentd_pid=$!
   contentd_port=""
   for _ in $(seq 1 100); do
