@@ -143,6 +143,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 root="$work/service"
 mkdir -p "$root"
+# shellcheck source=tests/support/contentd.sh
 source "$source_dir/tests/support/contentd.sh"
 start_contentd "$build" "$root" "$work/contentd" || fail "contentd did not start"
 base="http://127.0.0.1:$contentd_port"
@@ -174,11 +175,17 @@ wait_log() {
 wait_log "release check: version $new_version offered" 120
 wait_log "release check: version $new_version announced; the package manager installs it" 30
 # The announcement is on screen, and it does not hold the wallpaper back.
+# (A search fails now and then on a window that goes away while xdotool
+# looks at it: one that finds the dialog is enough.)
+shown=""
 for _ in $(seq 1 60); do
-  xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 && break
+  if xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1; then
+    shown=1
+    break
+  fi
   sleep 0.5
 done
-xdotool search --onlyvisible --name '^提示$' >/dev/null 2>&1 || fail "no announcement on the screen"
+[ -n "$shown" ] || fail "no announcement on the screen"
 wait_log 'wallpaper started: wallpaper "aurora"' 120
 wait_log '\[player\] playing haloscape://vesk/\?theme=aurora' 120
 
