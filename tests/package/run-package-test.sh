@@ -105,8 +105,10 @@ case "$(basename "$deb")" in "haloscape_${version}_$(dpkg --print-architecture).
 # Stripped, but each program carries its function names for crash reports.
 mkdir "$work/unpacked"
 dpkg-deb -x "$deb" "$work/unpacked"
-for program in haloscape haloscape-crashreport updateProgram/Update; do
+for program in haloscape haloscape-crashreport haloscape-wallpaper-host updateProgram/Update; do
   file="$work/unpacked/usr/lib/haloscape/$program"
+  # The wallpaper host exists in builds with Wayland support only.
+  [ "$program" = haloscape-wallpaper-host ] && [ ! -e "$file" ] && continue
   case "$(file -b "$file")" in *", stripped"*) ;; *) fail "$program is not stripped" ;; esac
   objcopy --dump-section .gnu_debugdata="$work/debugdata.xz" "$file" 2>/dev/null ||
     fail "$program has no function names for crash reports"

@@ -1,6 +1,6 @@
 #include "updater.h"
 
-#include "config/installmarker.h"
+#include "config/installation.h"
 #include "packageinstaller.h"
 #include "processwaiter.h"
 #include "report/logfile.h"
@@ -8,8 +8,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -39,19 +43,39 @@ bool Updater::startProgram(const UpdaterArguments &arguments)
     return started;
 }
 
-bool Updater::refusePackageManagedInstallation(const UpdaterArguments &arguments)
+bool Updater::checkNotPackageManaged(const UpdaterArguments &arguments)
 {
-    const QString manager = InstallMarker::packageManager(arguments.installDir());
+    const QString manager = Installation::packageManager(arguments.installDir());
     if (manager.isEmpty())
-        return false;
+        return true;
     // Its files belong to the package manager, which would otherwise lose
     // track of them; the new version comes through it.
-    log(QStringLiteral("%1 is installed by the package manager (%2); update refused")
+    log(QStringLiteral("%1 is installed by the package manager (%2); update refused, nothing touched")
             .arg(arguments.installDir(), manager));
-    // The program ended for this update: bring it back once it is gone.
-    if (ProcessWaiter::waitForExit(arguments.pid, arguments.executablePath, arguments.waitMs))
-        startProgram(arguments);
-    return true;
+    return false;
+}
+
+bool Updater::checkInstallationWritable(const UpdaterArguments &arguments)
+{
+    QString blocker;
+    if (Installation::isWritable(arguments.installDir(), &blocker))
+        return true;
+    log(QStringLiteral("the installation %1 cannot be written by this user (%2 is not writable); nothing touched")
+            .arg(arguments.installDir(), blocker));
+    return false;
+}
+
+int Updater::giveUp(const UpdaterArguments &arguments, int exitCode, const QString &failure, const QString &detail)
+{
+    QSaveFile note(QFileInfo(arguments.logFilePath()).dir().filePath(QLatin1String(NoteName)));
+    const QJsonObject content{{QStringLiteral("exit_code"), exitCode},
+                              {QStringLiteral("failure"), failure},
+                              {QStringLiteral("detail"), detail}};
+    if (!note.open(QIODevice::WriteOnly) || note.write(QJsonDocument(content).toJson()) < 0 || !note.commit())
+        log(QStringLiteral("cannot leave a note for the program in %1").arg(note.fileName()));
+    log(QStringLiteral("nothing installed (exit code %1, %2)").arg(exitCode).arg(failure));
+    startProgram(arguments);
+    return exitCode;
 }
 
 int Updater::run(const QString &jsonArgument)
@@ -71,8 +95,6 @@ int Updater::run(const QString &jsonArgument)
     const UpdaterArguments &arguments = *parsed;
     m_log = std::make_unique<LogFile>(arguments.logFilePath(), LogFile::Limits{256 * 1024, 1});
     log(QStringLiteral("updating %1 from %2").arg(arguments.installDir(), arguments.packagePath));
-    if (refusePackageManagedInstallation(arguments))
-        return PackageManaged;
 
     log(QStringLiteral("waiting up to %1 ms for process %2 to exit").arg(arguments.waitMs).arg(arguments.pid));
     if (!ProcessWaiter::waitForExit(arguments.pid, arguments.executablePath, arguments.waitMs)) {
@@ -82,25 +104,40 @@ int Updater::run(const QString &jsonArgument)
     }
     log(QStringLiteral("process %1 has exited").arg(arguments.pid));
 
+    if (!checkNotPackageManaged(arguments))
+        return giveUp(arguments, PackageManaged, QStringLiteral("package_managed"), arguments.installDir());
+    if (!checkInstallationWritable(arguments))
+        return giveUp(arguments, InstallationNotWritable, QStringLiteral("not_writable"), arguments.installDir());
+
     PackageInstaller installer(arguments.installDir(), arguments.programName(),
                                [this](const QString &line) { log(line); });
-    if (!installer.verify(arguments.packagePath, arguments.packageMd5)) {
-        startProgram(arguments);
-        return PackageRejected;
+    if (!installer.verify(arguments.packagePath, arguments.packageMd5, arguments.packageSignature,
+                          arguments.publicKey)) {
+        using Failure = VerifiedPackage::Failure;
+        const Failure failure = installer.failure();
+        const bool signature = failure == Failure::SignatureMissing || failure == Failure::SignatureInvalid;
+        return giveUp(arguments, PackageRejected,
+                      signature                         ? QStringLiteral("signature")
+                      : failure == Failure::Md5Mismatch ? QStringLiteral("md5")
+                                                        : QStringLiteral("package"),
+                      installer.error());
     }
-    if (!installer.install(arguments.packagePath)) {
-        startProgram(arguments);
+    if (!installer.install()) {
         if (installer.rollbackFailed())
-            return RestoreFailed;
-        return installer.packageRejected() ? PackageRejected : InstallFailed;
+            return giveUp(arguments, RestoreFailed, QStringLiteral("restore"), installer.error());
+        return installer.packageRejected()
+                   ? giveUp(arguments, PackageRejected, QStringLiteral("package"), installer.error())
+                   : giveUp(arguments, InstallFailed, QStringLiteral("install"), installer.error());
     }
     if (!startProgram(arguments)) {
         log(QStringLiteral("the new program does not start; going back to the old one"));
         const bool restored = installer.rollBack();
-        startProgram(arguments);
-        return restored ? InstallFailed : RestoreFailed;
+        return giveUp(arguments, restored ? InstallFailed : RestoreFailed,
+                      restored ? QStringLiteral("install") : QStringLiteral("restore"),
+                      QStringLiteral("the new program did not start"));
     }
     installer.commit();
+    QFile::remove(QFileInfo(arguments.logFilePath()).dir().filePath(QLatin1String(NoteName)));
     log(QStringLiteral("update complete"));
     return Installed;
 }
