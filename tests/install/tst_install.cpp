@@ -76,6 +76,22 @@ QList<qint64> runningCopies(const QString &path)
     return pids;
 }
 
+// Those of them that no other copy started: the program forks short-lived
+// children of itself (the OpenGL renderer probe) that run the same executable.
+QList<qint64> programCopies(const QString &path)
+{
+    const QList<qint64> all = runningCopies(path);
+    QList<qint64> programs;
+    for (const qint64 pid : all) {
+        // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold spaces.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && !all.contains(fields.at(1).toLongLong()))
+            programs.append(pid);
+    }
+    return programs;
+}
+
 // True when the screen, read back from the X server, shows the built-in
 // wallpaper's blue-grey gradient everywhere on a grid of points (the bare
 // root window is black).
@@ -127,6 +143,12 @@ void TestInstall::initTestCase()
 
 void TestInstall::cleanupTestCase()
 {
+    // A check that failed while an installed program ran leaves it running,
+    // and its output would hold the test open until its time runs out.
+    for (const QString &program : {installedProgram(), m_user.filePath(QStringLiteral("older/haloscape/haloscape"))}) {
+        for (const qint64 pid : runningCopies(program))
+            ::kill(pid_t(pid), SIGKILL);
+    }
     m_server.reset();
 }
 
@@ -334,8 +356,8 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     QVERIFY(QFileInfo(program).isExecutable());
     QVERIFY(QFileInfo(installation + QStringLiteral("/updateProgram/Update")).isExecutable());
     // The updated program is running; end it the way a logout would.
-    QTRY_VERIFY_WITH_TIMEOUT(!runningCopies(program).isEmpty(), 30000);
-    const QList<qint64> started = runningCopies(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!programCopies(program).isEmpty(), 30000);
+    const QList<qint64> started = programCopies(program);
     QCOMPARE(started.size(), 1);
     ::kill(pid_t(started.first()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(runningCopies(program).isEmpty(), 30000);
