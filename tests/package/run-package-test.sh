@@ -74,8 +74,8 @@ program_pid=""
 contentd_pid=""
 cleanup() {
   status=$?
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$contentd_pid" ] && kill "$contentd_pid" 2>/dev/null || true
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  if [ -n "$contentd_pid" ]; then kill "$contentd_pid" 2>/dev/null || true; fi
   # Never leave the package installed, whatever failed.
   purge_own_package || status=1
   if [ -n "${HALOSCAPE_PACKAGE_KEEP:-}" ] || [ "$status" -ne 0 ]; then
