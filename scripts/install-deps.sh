@@ -41,6 +41,9 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # builds the Debian package (dpkg-shlibdeps, dpkg-gencontrol, dpkg-deb) and
+  # checks it: lintian, the AppStream metadata, the man page
+  dpkg-dev lintian appstream man-db groff-base
   # Qt's own translations (qtbase_*.qm): standard dialogs and menus in the interface language
   qttranslations5-l10n
   # a plain static web server, to serve a catalogue made by haloscape-catalog in its test

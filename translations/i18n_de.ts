@@ -500,6 +500,14 @@ Bitte installieren Sie das Programm neu.</translation>
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>Die Aktualisierung konnte nicht installiert werden; das Programm ist weiterhin die bisherige Version. Einzelheiten stehen in der Protokolldatei update.log.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Eine neuere Version %1 ist verfügbar: Aktualisieren Sie sie mit Ihrer Paketverwaltung.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>Dieses Programm wurde von der Paketverwaltung installiert; das Update wurde nicht installiert. Aktualisieren Sie es mit Ihrer Paketverwaltung.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

@@ -500,6 +500,14 @@ Please reinstall the program.</translation>
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>The update could not be installed; the program is still the earlier version. See the log file update.log for details.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>A newer version %1 is available: update it with your package manager.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>This program was installed by the package manager, so the update was not installed. Update it with your package manager.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

@@ -500,6 +500,14 @@ Vuelva a instalar el programa.</translation>
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>No se pudo instalar la actualización; el programa sigue en la versión anterior. Consulte el archivo de registro update.log para más detalles.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Hay una versión más reciente %1 disponible: actualícela con su gestor de paquetes.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>Este programa lo instaló el gestor de paquetes, así que la actualización no se instaló. Actualícelo con su gestor de paquetes.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

@@ -500,6 +500,14 @@ Veuillez réinstaller le programme.</translation>
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>La mise à jour n&apos;a pas pu être installée ; le programme reste dans sa version précédente. Les détails sont dans le fichier journal update.log.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Une nouvelle version %1 est disponible : mettez-la à jour avec votre gestionnaire de paquets.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>Ce programme a été installé par le gestionnaire de paquets ; la mise à jour n’a pas été installée. Mettez-le à jour avec votre gestionnaire de paquets.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

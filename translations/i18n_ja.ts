@@ -500,6 +500,14 @@
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>更新をインストールできませんでした。プログラムは元のバージョンのままです。詳しくはログファイル update.log をご覧ください。</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>新しいバージョン %1 があります。パッケージマネージャーで更新してください。</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>このプログラムはパッケージマネージャーでインストールされているため、更新をインストールできませんでした。パッケージマネージャーで更新してください。</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

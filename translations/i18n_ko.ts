@@ -500,6 +500,14 @@
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>업데이트를 설치하지 못했습니다. 프로그램은 이전 버전 그대로입니다. 자세한 내용은 로그 파일 update.log를 확인하세요.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>새 버전 %1을(를) 사용할 수 있습니다. 패키지 관리자로 업데이트하세요.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>이 프로그램은 패키지 관리자로 설치되어 업데이트를 설치하지 못했습니다. 패키지 관리자로 업데이트하세요.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

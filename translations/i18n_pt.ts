@@ -500,6 +500,14 @@ Reinstale o programa.</translation>
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>Não foi possível instalar a atualização; o programa continua na versão anterior. Consulte o ficheiro de registo update.log para mais detalhes.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Está disponível uma versão mais recente %1: atualize-a com o seu gestor de pacotes.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>Este programa foi instalado pelo gestor de pacotes, por isso a atualização não foi instalada. Atualize-o com o seu gestor de pacotes.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

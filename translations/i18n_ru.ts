@@ -500,6 +500,14 @@
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>Не удалось установить обновление; программа осталась прежней версии. Подробности — в журнале update.log.</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>Доступна новая версия %1: обновите её с помощью менеджера пакетов.</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>Программа установлена менеджером пакетов, поэтому обновление не установлено. Обновите её с помощью менеджера пакетов.</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

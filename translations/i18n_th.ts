@@ -500,6 +500,14 @@
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>ติดตั้งการอัปเดตไม่ได้ โปรแกรมยังคงเป็นเวอร์ชันเดิม ดูรายละเอียดในไฟล์บันทึก update.log</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>มีเวอร์ชันใหม่ %1 แล้ว: โปรดอัปเดตด้วยตัวจัดการแพ็กเกจของคุณ</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>โปรแกรมนี้ติดตั้งโดยตัวจัดการแพ็กเกจ จึงไม่ได้ติดตั้งการอัปเดต โปรดอัปเดตด้วยตัวจัดการแพ็กเกจของคุณ</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

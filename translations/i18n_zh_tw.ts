@@ -500,6 +500,14 @@
         <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
         <translation>更新未能安裝，程式仍是原來的版本。詳情請見記錄檔 update.log。</translation>
     </message>
+    <message>
+        <source>检测到新版本 %1，请使用软件包管理器进行更新。</source>
+        <translation>檢測到新版本 %1，請使用軟體套件管理員進行更新。</translation>
+    </message>
+    <message>
+        <source>程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。</source>
+        <translation>程式由套件管理員安裝，更新未能安裝。請使用套件管理員進行更新。</translation>
+    </message>
 </context>
 <context>
     <name>UpdateResources</name>

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -49,6 +50,20 @@ bool isWritable(const QString &dir, QString *blocker)
             return blocked(folder);
     }
     return true;
+}
+
+QString packageManager(const QString &installDir)
+{
+    const QString marker = QDir(installDir).filePath(QLatin1String(MarkerName));
+    if (installDir.isEmpty() || !QFileInfo(marker).isFile())
+        return QString();
+    const QSettings settings(marker, QSettings::IniFormat);
+    return settings.value(QStringLiteral("Package/manager")).toString().trimmed();
+}
+
+bool isPackageManaged(const QString &installDir)
+{
+    return !packageManager(installDir).isEmpty();
 }
 
 } // namespace Installation

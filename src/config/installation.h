@@ -22,4 +22,11 @@ bool decidesKind(const QString &relativePath);
 // it. A folder on a read-only file system is not writable, even for root.
 bool isWritable(const QString &dir, QString *blocker = nullptr);
 
+// A distribution package adds the group [Package] to the marker, naming the
+// package manager that owns the files ("dpkg"): such an installation is
+// updated by that package manager only, never by the program or its updater.
+// An empty text when the folder holds no marker or the marker names none.
+QString packageManager(const QString &installDir);
+bool isPackageManaged(const QString &installDir);
+
 } // namespace Installation

@@ -51,6 +51,7 @@ void UpdateProgram::setWritableProbe(WritableProbe probe)
 
 UpdateProgram::UpdateProgram(QObject *parent)
     : QObject(parent)
+    , m_packageManaged(Installation::isPackageManaged(installationDir()))
 {
     connect(DataCenter::instance(), &DataCenter::programInfoUpdate, this, &UpdateProgram::onCheckProgramUpdate);
     DownloadManager *downloads = DownloadManager::instance();
@@ -103,6 +104,12 @@ void UpdateProgram::tellOnce(const QString &tipKey, const QString &text)
 void UpdateProgram::onCheckProgramUpdate(QJsonDocument obj)
 {
     if (parseReleaseInfo(obj)) {
+        if (m_packageManaged) {
+            // Nothing is written here: whether the folder can be written and
+            // whether the package is signed are the package manager's concern.
+            announcePackageUpdate();
+            return;
+        }
         const QString dir = installationDir();
         const bool writable = writableProbe() ? writableProbe()(dir) : Installation::isWritable(dir);
         if (!writable) {
@@ -159,6 +166,23 @@ void UpdateProgram::promptUpdate()
     }
     config->setUpdateDeclined(m_packageVersion, true);
     emit programVerUpdateSelReply(false);
+}
+
+void UpdateProgram::announcePackageUpdate()
+{
+    // Nothing to decide here: the resource check and the wallpaper go on
+    // while the message is shown. A mandatory release does not quit either,
+    // since only the package manager can install it.
+    emit programVerUpdateSelReply(false);
+    // Told once per version, like a declined update; a check the user
+    // started answers every time.
+    SettingConfig *config = SettingConfig::instance();
+    if (config->isUpdateDeclined(m_packageVersion) && !config->value(Settings::IsUserUpdate))
+        return;
+    config->setUpdateDeclined(m_packageVersion, true);
+    qInfo().noquote() << "release check: version" << m_packageVersion << "announced; the package manager installs it";
+    DlgYesNo::showMessage(tr("提示"), tr("检测到新版本 %1，请使用软件包管理器进行更新。").arg(m_packageVersion), false,
+                          DlgYesNo::IconInfo);
 }
 
 void UpdateProgram::startDownload()
@@ -248,6 +272,8 @@ bool UpdateProgram::reportUpdaterNote()
     QString text;
     if (signature)
         text = tr("更新包的签名校验失败，可能已被篡改，已拒绝安装。");
+    else if (failure == QLatin1String("package_managed"))
+        text = tr("程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。");
     else if (failure == QLatin1String("not_writable"))
         text = tr("当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。");
     else

@@ -15,7 +15,8 @@ class TaskModel;
 // user (or insists, for a mandatory update), downloads the package with a
 // progress dialog and, once it is complete and verified, asks the main
 // window to start the updater. Tells the main window whether the update
-// check goes on to the resources.
+// check goes on to the resources. An installation that a package manager
+// owns only announces the newer version: that package manager installs it.
 class UpdateProgram final : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,10 @@ public:
     static QString updaterNotePath();
     bool reportUpdaterNote();
 
+    // Read from install.ini beside the program at construction.
+    bool isPackageManaged() const { return m_packageManaged; }
+    void setPackageManaged(bool managed) { m_packageManaged = managed; }
+
 signals:
     void quitApp();
     void doUnzip(QString strPkgName);
@@ -65,6 +70,7 @@ public slots:
 
 private:
     void promptUpdate();
+    void announcePackageUpdate();
     void startDownload();
     // The package is refused: the user is told why, an error record is sent.
     void refusePackage(const QString &userText, const QString &logText);
@@ -79,4 +85,5 @@ private:
     QString m_packageSignature;
     DlgProgress m_progress;
     int m_groupId = -1;
+    bool m_packageManaged = false;
 };

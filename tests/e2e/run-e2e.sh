@@ -76,15 +76,10 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 # The content service with the sample content, the program pointed at it.
 root="$work/service"
 mkdir -p "$root"
-"$build/bin/haloscape-contentd" --port 0 --root "$root" --exit-with-parent >"$work/contentd.out" 2>"$work/contentd.err" &
-pids+=($!)
-port=""
-for _ in $(seq 1 100); do
-  port="$(head -n1 "$work/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "e2e: contentd did not start" >&2; exit 1; }
+source "$source_dir/tests/support/contentd.sh"
+start_contentd "$build" "$root" "$work/contentd" || { pids+=("$contentd_pid"); echo "e2e: contentd did not start" >&2; exit 1; }
+pids+=("$contentd_pid")
+port=$contentd_port
 config_dir="$XDG_CONFIG_HOME/Brenlo/Haloscape"
 bash "$source_dir/scripts/demo-setup.sh" "$config_dir" "$root" "http://127.0.0.1:$port" "$build" >"$work/demo-setup.log"
 # A returning user: one theme is already downloaded and chosen; the other

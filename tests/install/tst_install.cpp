@@ -76,6 +76,22 @@ QList<qint64> runningCopies(const QString &path)
     return pids;
 }
 
+// Those of them that no other copy started: the program forks short-lived
+// children of itself (the OpenGL renderer probe) that run the same executable.
+QList<qint64> programCopies(const QString &path)
+{
+    const QList<qint64> all = runningCopies(path);
+    QList<qint64> programs;
+    for (const qint64 pid : all) {
+        // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold spaces.
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && !all.contains(fields.at(1).toLongLong()))
+            programs.append(pid);
+    }
+    return programs;
+}
+
 // True when the screen, read back from the X server, shows the built-in
 // wallpaper's blue-grey gradient everywhere on a grid of points (the bare
 // root window is black).
@@ -127,6 +143,12 @@ void TestInstall::initTestCase()
 
 void TestInstall::cleanupTestCase()
 {
+    // A check that failed while an installed program ran leaves it running,
+    // and its output would hold the test open until its time runs out.
+    for (const QString &program : {installedProgram(), m_user.filePath(QStringLiteral("older/haloscape/haloscape"))}) {
+        for (const qint64 pid : runningCopies(program))
+            ::kill(pid_t(pid), SIGKILL);
+    }
     m_server.reset();
 }
 
@@ -146,12 +168,15 @@ void TestInstall::layout_data()
     QTest::newRow("player page") << app + "/player/index.html" << false;
     QTest::newRow("player script") << app + "/player/player.js" << false;
     QTest::newRow("English") << app + "/language/i18n_en.qm" << false;
+    QTest::newRow("Japanese") << app + "/translations/i18n_ja.qm" << false;
     QTest::newRow("installation marker") << app + "/install.ini" << false;
     QTest::newRow("program on the path") << "bin/haloscape" << true;
     QTest::newRow("desktop entry") << "share/applications/haloscape.desktop" << false;
     QTest::newRow("icon 48") << "share/icons/hicolor/48x48/apps/haloscape.png" << false;
     QTest::newRow("icon 256") << "share/icons/hicolor/256x256/apps/haloscape.png" << false;
     QTest::newRow("icon scalable") << "share/icons/hicolor/scalable/apps/haloscape.svg" << false;
+    QTest::newRow("AppStream") << "share/metainfo/com.brenlo.haloscape.metainfo.xml" << false;
+    QTest::newRow("man page") << "share/man/man1/haloscape.1" << false;
 }
 
 void TestInstall::layout()
@@ -331,8 +356,8 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     QVERIFY(QFileInfo(program).isExecutable());
     QVERIFY(QFileInfo(installation + QStringLiteral("/updateProgram/Update")).isExecutable());
     // The updated program is running; end it the way a logout would.
-    QTRY_VERIFY_WITH_TIMEOUT(!runningCopies(program).isEmpty(), 30000);
-    const QList<qint64> started = runningCopies(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!programCopies(program).isEmpty(), 30000);
+    const QList<qint64> started = programCopies(program);
     QCOMPARE(started.size(), 1);
     ::kill(pid_t(started.first()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(runningCopies(program).isEmpty(), 30000);

@@ -34,14 +34,10 @@ expect_service() { # KEY VALUE
 # --- 1. the setup on its own ---------------------------------------------
 root="$work/root"
 mkdir -p "$root" "$work/config"
-"$build/bin/haloscape-contentd" --port 0 --root "$root" --exit-with-parent > "$work/contentd.out" &
-contentd=$!
-for _ in $(seq 1 100); do
-  port="$(head -n1 "$work/contentd.out" 2>/dev/null | tr -dc 0-9 || true)"
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || fail "contentd did not start"
+source "$source_dir/tests/support/contentd.sh"
+start_contentd "$build" "$root" "$work/contentd" || { contentd=$contentd_pid; fail "contentd did not start"; }
+contentd=$contentd_pid
+port=$contentd_port
 base="http://127.0.0.1:$port"
 # A user's own settings: another log service, and the rest of the file.
 printf '[SETTING]\ncur_language=zh-cn\n\n[SERVICE]\nlog_url=http://logs.example.org/up\n' > "$work/config/config.ini"

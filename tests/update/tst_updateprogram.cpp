@@ -71,6 +71,8 @@ private slots:
     void updaterNoteIsToldAndRecorded();
     void otherGroupsDoNotMoveTheBar();
     void unknownTotalAndCancel();
+    void packageManagedInstallationAnnounces_data();
+    void packageManagedInstallationAnnounces();
 
 private:
     struct Asked
@@ -382,6 +384,10 @@ void TestUpdateProgram::updaterNoteIsToldAndRecorded_data()
         << "not_writable"
         << QStringLiteral("当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。")
         << int(ErrorDefine::SETUP_UPDATE_ERROR);
+    QTest::newRow("package managed") << "package_managed"
+                                     << QStringLiteral(
+                                            "程序由软件包管理器安装，更新未能安装。请使用软件包管理器进行更新。")
+                                     << int(ErrorDefine::SETUP_UPDATE_ERROR);
     QTest::newRow("install failed") << "install"
                                     << QStringLiteral("更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。")
                                     << int(ErrorDefine::SETUP_UPDATE_ERROR);
@@ -437,6 +443,59 @@ void TestUpdateProgram::unknownTotalAndCancel()
     const qint64 partial = QFileInfo(SettingConfig::instance()->updatePath("Slow.zip_tmp")).size();
     QVERIFY(partial > 0 && partial < package.size());
     QCOMPARE(unzip.count(), 0);
+}
+
+void TestUpdateProgram::packageManagedInstallationAnnounces_data()
+{
+    QTest::addColumn<int>("updateType");
+    QTest::newRow("optional") << 1;
+    QTest::newRow("mandatory") << int(UpdateProgram::MandatoryUpdate);
+}
+
+void TestUpdateProgram::packageManagedInstallationAnnounces()
+{
+    QFETCH(int, updateType);
+    m_updater->setPackageManaged(true);
+    SettingConfig *config = SettingConfig::instance();
+    config->setValue(Settings::IsUserUpdate, false);
+    QSignalSpy quit(m_updater.get(), &UpdateProgram::quitApp);
+    QList<bool> replies;
+    QList<int> askedAtReply;
+    QObject context;
+    connect(m_updater.get(), &UpdateProgram::programVerUpdateSelReply, &context, [&](bool update) {
+        replies << update;
+        askedAtReply << m_asked.size();
+    });
+    const QJsonObject reply = release("Setup_2.0.1.zip", "package", updateType);
+    m_answers = {1, 1, 1}; // "确定" installs nothing either
+
+    // Timer checks tell it once; a check the user starts tells it again.
+    m_updater->onCheckProgramUpdate(json(reply));
+    m_updater->onCheckProgramUpdate(json(reply));
+    config->setValue(Settings::IsUserUpdate, true);
+    m_updater->onCheckProgramUpdate(json(reply));
+    QCOMPARE(m_asked.size(), 2);
+    QCOMPARE(m_asked.first().text, QStringLiteral("检测到新版本 2.0.1，请使用软件包管理器进行更新。"));
+    QVERIFY(!m_asked.first().cancelVisible);
+    QVERIFY(config->isUpdateDeclined("2.0.1"));
+    // The resource check goes on before the message is answered, and
+    // nothing quits, mandatory or not.
+    QCOMPARE(replies, (QList<bool>{false, false, false}));
+    QCOMPARE(askedAtReply, (QList<int>{0, 1, 1}));
+    QCOMPARE(quit.count(), 0);
+
+    // A later version is told too.
+    config->setValue(Settings::IsUserUpdate, false);
+    QJsonObject next = reply;
+    next.insert("package_version", "2.0.2");
+    m_updater->onCheckProgramUpdate(json(next));
+    QCOMPARE(m_asked.size(), 3);
+    QCOMPARE(m_asked.last().text, QStringLiteral("检测到新版本 2.0.2，请使用软件包管理器进行更新。"));
+
+    // Nothing was fetched for the updater.
+    QCOMPARE(m_updater->groupId(), -1);
+    QVERIFY(!m_updater->progressDialog().isVisible());
+    QVERIFY(m_server->requests().isEmpty());
 }
 
 QTEST_MAIN(TestUpdateProgram)

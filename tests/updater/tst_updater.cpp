@@ -56,6 +56,9 @@ private slots:
     void programThatDoesNotExitStopsTheUpdate();
     void badArgumentBringsTheProgramBack();
 
+    void packageManagerOwnsTheInstallation_data();
+    void packageManagerOwnsTheInstallation();
+
 private:
     // Writes the installation and the package tree; returns the package.
     QString makePackage(const QString &name, bool withProgram = true);
@@ -599,6 +602,39 @@ void TestUpdater::badArgumentBringsTheProgramBack()
     runUpdater(argument, &code);
     QCOMPARE(code, int(Updater::BadArguments));
     QCOMPARE(snapshot(m_install), before);
+    QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("old"), 10000);
+}
+
+void TestUpdater::packageManagerOwnsTheInstallation_data()
+{
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("installation") << QByteArray("[Layout]\nper_user_data=true\n") << int(Updater::Installed);
+    QTest::newRow("no manager named") << QByteArray("[Layout]\nper_user_data=true\n[Package]\nmanager=\n")
+                                      << int(Updater::Installed);
+    QTest::newRow("dpkg") << QByteArray("; comment\n[Layout]\nper_user_data=true\n\n[Package]\nmanager=dpkg\n")
+                          << int(Updater::PackageManaged);
+}
+
+void TestUpdater::packageManagerOwnsTheInstallation()
+{
+    QFETCH(QByteArray, marker);
+    QFETCH(int, exitCode);
+    QVERIFY(writeFile(m_install + QStringLiteral("/install.ini"), marker));
+    const QString package = makePackage(QStringLiteral("v2"));
+    const QMap<QString, QString> before = snapshot(m_install);
+
+    int code = 0;
+    const QString log = runUpdater(argumentFor(package, endedProcessId()), &code);
+    QCOMPARE(code, exitCode);
+    if (exitCode == Updater::Installed) {
+        QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("new"), 10000);
+        return;
+    }
+    // Not one file of the package manager's changed; the program comes back.
+    QCOMPARE(snapshot(m_install), before);
+    QVERIFY2(log.contains(QStringLiteral("installed by the package manager (dpkg); update refused")), qPrintable(log));
+    QCOMPARE(note().value(QStringLiteral("failure")).toString(), QStringLiteral("package_managed"));
     QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("old"), 10000);
 }
 

@@ -43,6 +43,18 @@ bool Updater::startProgram(const UpdaterArguments &arguments)
     return started;
 }
 
+bool Updater::checkNotPackageManaged(const UpdaterArguments &arguments)
+{
+    const QString manager = Installation::packageManager(arguments.installDir());
+    if (manager.isEmpty())
+        return true;
+    // Its files belong to the package manager, which would otherwise lose
+    // track of them; the new version comes through it.
+    log(QStringLiteral("%1 is installed by the package manager (%2); update refused, nothing touched")
+            .arg(arguments.installDir(), manager));
+    return false;
+}
+
 bool Updater::checkInstallationWritable(const UpdaterArguments &arguments)
 {
     QString blocker;
@@ -92,6 +104,8 @@ int Updater::run(const QString &jsonArgument)
     }
     log(QStringLiteral("process %1 has exited").arg(arguments.pid));
 
+    if (!checkNotPackageManaged(arguments))
+        return giveUp(arguments, PackageManaged, QStringLiteral("package_managed"), arguments.installDir());
     if (!checkInstallationWritable(arguments))
         return giveUp(arguments, InstallationNotWritable, QStringLiteral("not_writable"), arguments.installDir());
 

@@ -23,6 +23,7 @@ public:
         InstallFailed = 4,           // restored from the backup
         RestoreFailed = 5,           // the backup could not be put back completely
         InstallationNotWritable = 6, // this user cannot change the installation; nothing touched
+        PackageManaged = 7,          // a package manager owns the installation; nothing touched
     };
 
     // What the updater leaves for the program when it did not install: a
@@ -45,6 +46,8 @@ private:
 
     void log(const QString &line);
     bool startProgram(const UpdaterArguments &arguments);
+    // Whether a package manager owns the installation; when so, says which.
+    bool checkNotPackageManaged(const UpdaterArguments &arguments);
     // Whether this user can change every folder of the installation; when
     // not, says which one stops it.
     bool checkInstallationWritable(const UpdaterArguments &arguments);
