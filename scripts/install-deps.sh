@@ -39,6 +39,8 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # GNOME Shell, run headless with virtual monitors for the Shell extension's tests
+  gnome-shell
 )
 
 export DEBIAN_FRONTEND=noninteractive
