@@ -57,6 +57,8 @@ PACKAGES=(
   libglib2.0-bin
   # GNOME Shell, run headless with virtual monitors for the Shell extension's tests
   gnome-shell
+  # loads the extension's ES-module copy (GNOME Shell 45 and later) with the Shell's modules stubbed
+  nodejs
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -1,0 +1,183 @@
+// Haloscape itself on a headless GNOME Shell 43 with two virtual monitors and
+// its extension turned on: the program attaches to the extension, which runs
+// the real wallpaper host; the sample wallpaper plays on both monitors behind
+// the user's windows, a maximised window pauses its monitor's page, and
+// turning the extension off and on while the program runs takes the
+// wallpapers away and brings them back.
+#include "gnomeshell.h"
+#include "waylanddesktop.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
+
+using namespace GnomeShell;
+
+namespace {
+const QString Big = QStringLiteral("Meta-0");
+const QString Small = QStringLiteral("Meta-1");
+const QString WallpaperFilter =
+    QStringLiteral(".filter(w => (w.get_title() || '').startsWith('haloscape-wallpaper:'))");
+
+// What the host (a client of the Shell, so its output lands in the Shell's
+// log) and its pages printed.
+QString hostLog()
+{
+    QFile log(qEnvironmentVariable("HALOSCAPE_GNOME_STATE") + QStringLiteral("/shell.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
+QString byTitle(const QString &title)
+{
+    return QStringLiteral("global.display.list_all_windows().find(w => w.get_title() === '%1')").arg(title);
+}
+} // namespace
+
+class GnomeHaloscapeTest final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (!inSession())
+            QSKIP("needs a GNOME Shell session (tests/support/own-gnome.sh)");
+        QVERIFY(m_desktop.prepare());
+        QVERIFY(m_desktop.startProgram());
+        QVERIFY(waitForHost());
+    }
+
+    void cleanup() { m_desktop.showOutputIfFailed(); }
+
+    void wallpaperPlaysOnBothMonitors()
+    {
+        for (const QString &output : {Big, Small})
+            QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(output));
+        // The two windows the Shell shows are the host's, one a monitor.
+        const QJsonArray windows = eval(QStringLiteral("global.display.list_all_windows()") + WallpaperFilter +
+                                        QStringLiteral(".map(w => [w.get_title(), w.get_pid(), w.get_monitor()])"))
+                                       .toArray();
+        QCOMPARE(windows.size(), 2);
+        for (const QJsonValue &window : windows) {
+            const QJsonArray fields = window.toArray();
+            QCOMPARE(qint64(fields.at(1).toDouble()), m_hostPid);
+            QCOMPARE(fields.at(0).toString(), QStringLiteral("haloscape-wallpaper:Meta-%1").arg(fields.at(2).toInt()));
+        }
+        m_desktop.saveShot(QStringLiteral("gnome"), {Big, Small});
+    }
+
+    void absentFromWindowSwitching()
+    {
+        for (const char *list :
+             {"imports.ui.altTab.getWindows(null)", "global.display.get_tab_list(Meta.TabList.NORMAL_ALL, null)"})
+            QCOMPARE(eval(QString::fromLatin1(list) + WallpaperFilter + QStringLiteral(".length")).toInt(), 0);
+    }
+
+    void maximisedWindowPausesItsMonitor()
+    {
+        const double playing = m_desktop.treeCpuShare(4000, m_hostPid);
+        // A window of the user's, maximised on the big monitor: it is what
+        // the user sees there, and that monitor's page alone stops.
+        ProbeWindow first(QStringLiteral("user-1"));
+        first.show();
+        QVERIFY(QTest::qWaitFor(
+            [] { return eval(byTitle(QStringLiteral("user-1")) + QStringLiteral(" !== undefined")).toBool(); }, 20000));
+        QVERIFY(eval(QStringLiteral(
+                         "(w => { w.move_to_monitor(0); w.maximize(Meta.MaximizeFlags.BOTH); return true; })(%1)")
+                         .arg(byTitle(QStringLiteral("user-1"))))
+                    .toBool());
+        // Below the top bar: the window all over.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            WaylandDesktop::share(m_desktop.grab(Big), QRect(0, 80, 1280, 600), ProbeWindow::Colour) > 0.95, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("covered outputs: Meta-0")), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 1, 20000);
+        QVERIFY2(m_desktop.waitForMovingWallpaper(Small), "the other monitor plays on");
+        const double oneCovered = m_desktop.treeCpuShare(4000, m_hostPid);
+
+        ProbeWindow second(QStringLiteral("user-2"));
+        second.show();
+        QVERIFY(QTest::qWaitFor(
+            [] { return eval(byTitle(QStringLiteral("user-2")) + QStringLiteral(" !== undefined")).toBool(); }, 20000));
+        QVERIFY(eval(QStringLiteral(
+                         "(w => { w.move_to_monitor(1); w.maximize(Meta.MaximizeFlags.BOTH); return true; })(%1)")
+                         .arg(byTitle(QStringLiteral("user-2"))))
+                    .toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 2, 20000);
+        const double bothCovered = m_desktop.treeCpuShare(4000, m_hostPid);
+        qInfo("CPU of the wallpaper host and its pages: %.1f %% of a core playing on both monitors, %.1f %% with "
+              "the 1280x720 one under a maximised window, %.1f %% with both (load %s)",
+              playing * 100, oneCovered * 100, bothCovered * 100, qPrintable(loadAverage()));
+        QVERIFY2(bothCovered < playing * 0.5, "the pages did not stop under the maximised windows");
+
+        // Unmaximised, the window leaves the wallpaper visible again.
+        QVERIFY(
+            eval(
+                QStringLiteral("(%1).unmaximize(Meta.MaximizeFlags.BOTH); true").arg(byTitle(QStringLiteral("user-1"))))
+                .toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] uncovered: playing")) >= 1, 20000);
+        first.close();
+        second.close();
+        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] uncovered: playing")), 2, 20000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(Big));
+    }
+
+    void extensionOffAndOnWhileRunning()
+    {
+        const QString uuid = QString::fromLatin1(ExtensionUuid);
+        QVERIFY(setExtensionEnabled(uuid, false));
+        // The host goes with the extension; the program says what to do.
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("wallpaper host disconnected")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("bubble tip shown: wayland_no_layer_shell")),
+                                 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            eval(QStringLiteral("global.display.list_all_windows()") + WallpaperFilter + QStringLiteral(".length"))
+                .toInt(),
+            0, 20000);
+        QVERIFY(m_desktop.program().state() == QProcess::Running);
+
+        const qint64 before = m_hostPid;
+        QVERIFY(setExtensionEnabled(uuid, true));
+        QVERIFY(waitForHost(2));
+        QVERIFY(m_hostPid != before);
+        for (const QString &output : {Big, Small})
+            QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(output));
+    }
+
+private:
+    // Waits until the program has attached to the extension and the host
+    // that the extension started has connected (the nth time).
+    bool waitForHost(int nth = 1)
+    {
+        static const QRegularExpression connected(QStringLiteral("wallpaper host connected: pid (\\d+)"));
+        const bool ok = QTest::qWaitFor(
+            [&] {
+                auto matches = connected.globalMatch(m_desktop.output());
+                int count = 0;
+                while (matches.hasNext()) {
+                    m_hostPid = matches.next().captured(1).toLongLong();
+                    ++count;
+                }
+                return count >= nth;
+            },
+            90000);
+        if (!ok)
+            qWarning().noquote() << "no host connected:\n" << m_desktop.output();
+        return ok &&
+               m_desktop.output().count(QLatin1String("GNOME Shell extension: attached for Meta-0 Meta-1")) >= nth;
+    }
+
+    static QString loadAverage()
+    {
+        QFile file(QStringLiteral("/proc/loadavg"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+    }
+
+    WaylandDesktop m_desktop;
+    qint64 m_hostPid = 0;
+};
+
+HALOSCAPE_WAYLAND_TEST_MAIN(GnomeHaloscapeTest)
+
+#include "tst_gnome_haloscape.moc"
