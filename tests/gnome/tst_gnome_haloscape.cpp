@@ -60,9 +60,13 @@ private slots:
                                         QStringLiteral(".map(w => [w.get_title(), w.get_pid(), w.get_monitor()])"))
                                        .toArray();
         QCOMPARE(windows.size(), 2);
+        // Mutter names the Shell as the process of a client it started
+        // itself (the two ends of its socket pair are its own): the host
+        // runs under the Shell, started by the extension.
+        const qint64 shellPid = parentOf(m_hostPid);
         for (const QJsonValue &window : windows) {
             const QJsonArray fields = window.toArray();
-            QCOMPARE(qint64(fields.at(1).toDouble()), m_hostPid);
+            QCOMPARE(qint64(fields.at(1).toDouble()), shellPid);
             QCOMPARE(fields.at(0).toString(), QStringLiteral("haloscape-wallpaper:Meta-%1").arg(fields.at(2).toInt()));
         }
         m_desktop.saveShot(QStringLiteral("gnome"), {Big, Small});
@@ -82,12 +86,7 @@ private slots:
         // the user sees there, and that monitor's page alone stops.
         ProbeWindow first(QStringLiteral("user-1"));
         first.show();
-        QVERIFY(QTest::qWaitFor(
-            [] { return eval(byTitle(QStringLiteral("user-1")) + QStringLiteral(" !== undefined")).toBool(); }, 20000));
-        QVERIFY(eval(QStringLiteral(
-                         "(w => { w.move_to_monitor(0); w.maximize(Meta.MaximizeFlags.BOTH); return true; })(%1)")
-                         .arg(byTitle(QStringLiteral("user-1"))))
-                    .toBool());
+        QVERIFY(maximiseOn(QStringLiteral("user-1"), 0));
         // Below the top bar: the window all over.
         QTRY_VERIFY_WITH_TIMEOUT(
             WaylandDesktop::share(m_desktop.grab(Big), QRect(0, 80, 1280, 600), ProbeWindow::Colour) > 0.95, 20000);
@@ -98,12 +97,7 @@ private slots:
 
         ProbeWindow second(QStringLiteral("user-2"));
         second.show();
-        QVERIFY(QTest::qWaitFor(
-            [] { return eval(byTitle(QStringLiteral("user-2")) + QStringLiteral(" !== undefined")).toBool(); }, 20000));
-        QVERIFY(eval(QStringLiteral(
-                         "(w => { w.move_to_monitor(1); w.maximize(Meta.MaximizeFlags.BOTH); return true; })(%1)")
-                         .arg(byTitle(QStringLiteral("user-2"))))
-                    .toBool());
+        QVERIFY(maximiseOn(QStringLiteral("user-2"), 1));
         QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 2, 20000);
         const double bothCovered = m_desktop.treeCpuShare(4000, m_hostPid);
         qInfo("CPU of the wallpaper host and its pages: %.1f %% of a core playing on both monitors, %.1f %% with "
@@ -146,6 +140,25 @@ private slots:
     }
 
 private:
+    // Moves the user's window to the monitor once the Shell shows it, and
+    // maximises it there.
+    static bool maximiseOn(const QString &title, int monitor)
+    {
+        const QString window = byTitle(title);
+        const auto until = [](const QString &code) {
+            return QTest::qWaitFor([&] { return eval(code).toBool(); }, 20000);
+        };
+        return until(QStringLiteral("(w => !!w && w.showing_on_its_workspace())(%1)").arg(window)) &&
+               until(QStringLiteral("(w => { if (w.get_monitor() !== %2) w.move_to_monitor(%2); return w.get_monitor() "
+                                    "=== %2; })(%1)")
+                         .arg(window)
+                         .arg(monitor)) &&
+               until(QStringLiteral("(w => { if (w.get_maximized() !== Meta.MaximizeFlags.BOTH) "
+                                    "w.maximize(Meta.MaximizeFlags.BOTH); "
+                                    "return w.get_maximized() === Meta.MaximizeFlags.BOTH; })(%1)")
+                         .arg(window));
+    }
+
     // Waits until the program has attached to the extension and the host
     // that the extension started has connected (the nth time).
     bool waitForHost(int nth = 1)
@@ -166,6 +179,15 @@ private:
             qWarning().noquote() << "no host connected:\n" << m_desktop.output();
         return ok &&
                m_desktop.output().count(QLatin1String("GNOME Shell extension: attached for Meta-0 Meta-1")) >= nth;
+    }
+
+    static qint64 parentOf(qint64 pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray text = stat.readAll();
+        return text.mid(text.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
     }
 
     static QString loadAverage()
