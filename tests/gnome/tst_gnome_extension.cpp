@@ -47,8 +47,9 @@ const QRgb UserBlue = qRgb(48, 80, 240);
 
 QDBusMessage attachCall(const QString &socket, const QStringList &monitors)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath),
-                                                       QString::fromLatin1(ServiceInterface), QStringLiteral("Attach"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath),
+                                       QString::fromLatin1(ServiceInterface), QStringLiteral("Attach"));
     call << socket << monitors;
     return call;
 }
@@ -132,10 +133,9 @@ void GnomeExtensionTest::initTestCase()
     if (!inSession())
         QSKIP("needs a GNOME Shell session (tests/support/own-gnome.sh)");
     WAIT_VERIFY(serviceRunning(), 30000);
-    QVERIFY(QDBusConnection::sessionBus().connect(QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath),
-                                                  QString::fromLatin1(ServiceInterface),
-                                                  QStringLiteral("CoveredChanged"), this,
-                                                  SLOT(onCoveredChanged(QStringList))));
+    QVERIFY(QDBusConnection::sessionBus().connect(
+        QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath), QString::fromLatin1(ServiceInterface),
+        QStringLiteral("CoveredChanged"), this, SLOT(onCoveredChanged(QStringList))));
     QVERIFY(startHost());
 }
 
@@ -158,9 +158,9 @@ bool GnomeExtensionTest::attach(const QStringList &monitors)
 
 bool GnomeExtensionTest::detach()
 {
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath), QString::fromLatin1(ServiceInterface),
-        QStringLiteral("Detach"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(ServiceName), QString::fromLatin1(ServicePath),
+                                       QString::fromLatin1(ServiceInterface), QStringLiteral("Detach"));
     return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
 }
 
@@ -174,9 +174,10 @@ bool GnomeExtensionTest::startHost()
         return false;
     m_host.openWindow(1, QStringLiteral("Meta-0"));
     m_host.openWindow(2, QStringLiteral("Meta-1"));
-    const QString placed = QStringLiteral("[0, 1].every(i => { const w = %1; if (!w) return false; "
-                                          "const r = w.get_frame_rect(); const m = Main.layoutManager.monitors[i]; "
-                                          "return r.x === m.x && r.width === m.width && r.y + r.height === m.y + m.height; })");
+    const QString placed =
+        QStringLiteral("[0, 1].every(i => { const w = %1; if (!w) return false; "
+                       "const r = w.get_frame_rect(); const m = Main.layoutManager.monitors[i]; "
+                       "return r.x === m.x && r.width === m.width && r.y + r.height === m.y + m.height; })");
     const QString find = QStringLiteral("global.display.list_all_windows().find(w => w.get_title() === "
                                         "'haloscape-wallpaper:Meta-' + i)");
     return QTest::qWaitFor([&] { return eval(placed.arg(find)).toBool(); }, 30000);
@@ -197,7 +198,8 @@ QProcess *GnomeExtensionTest::startUserWindow(const QString &title, const QStrin
 QStringList GnomeExtensionTest::stacking()
 {
     QStringList titles;
-    const QJsonArray list = eval(QStringLiteral("global.get_window_actors().map(a => a.meta_window.get_title())")).toArray();
+    const QJsonArray list =
+        eval(QStringLiteral("global.get_window_actors().map(a => a.meta_window.get_title())")).toArray();
     for (const QJsonValue &value : list)
         titles.append(value.toString());
     return titles;
@@ -233,7 +235,7 @@ void GnomeExtensionTest::wallpaperOnEveryMonitor()
         const QRect lower(screens[i].x(), screens[i].y() + screens[i].height() / 4, screens[i].width(),
                           screens[i].height() * 3 / 4);
         WAIT_VERIFY2(share(screenshot(lower), QRect(), colours[i]) > 0.7,
-                                  qPrintable(QStringLiteral("monitor %1").arg(i)), 20000);
+                     qPrintable(QStringLiteral("monitor %1").arg(i)), 20000);
         const QImage first = screenshot(lower);
         QVERIFY(QTest::qWaitFor([&] { return screenshot(lower) != first; }, 10000));
     }
@@ -253,12 +255,11 @@ void GnomeExtensionTest::hiddenFromSwitcherListsAndOverview()
 
     // The overview's window previews, with the overview open.
     QVERIFY(eval(QStringLiteral("Main.overview.show(); true")).toBool());
-    WAIT_VERIFY(eval(QStringLiteral("Main.overview.visible && !Main.overview.animationInProgress")).toBool(),
-                             20000);
+    WAIT_VERIFY(eval(QStringLiteral("Main.overview.visible && !Main.overview.animationInProgress")).toBool(), 20000);
     // Every window preview the overview shows, wherever it sits.
-    const QString previews = QStringLiteral(
-        "(function collect(actor) { return (actor.metaWindow ? [actor.metaWindow] : [])"
-        ".concat(...actor.get_children().map(collect)); })(Main.layoutManager.overviewGroup)");
+    const QString previews =
+        QStringLiteral("(function collect(actor) { return (actor.metaWindow ? [actor.metaWindow] : [])"
+                       ".concat(...actor.get_children().map(collect)); })(Main.layoutManager.overviewGroup)");
     QString error;
     const QJsonValue shown = eval(previews + QStringLiteral(".length"), &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -276,9 +277,9 @@ void GnomeExtensionTest::ordinaryWindowAbove()
     QVERIFY(eval(QStringLiteral("(%1).activate(global.get_current_time()); true")
                      .arg(byTitle(QStringLiteral("user window"))))
                 .toBool());
-    WAIT_COMPARE(eval(QStringLiteral("global.display.focus_window && global.display.focus_window.get_title()"))
-                                  .toString(),
-                              QStringLiteral("user window"), 20000);
+    WAIT_COMPARE(
+        eval(QStringLiteral("global.display.focus_window && global.display.focus_window.get_title()")).toString(),
+        QStringLiteral("user window"), 20000);
     const QStringList order = stacking();
     QVERIFY2(order.indexOf(wallpaperTitle(QStringLiteral("Meta-0"))) < order.indexOf(QStringLiteral("user window")),
              qPrintable(order.join(QLatin1Char(','))));
@@ -293,8 +294,7 @@ void GnomeExtensionTest::ordinaryWindowAbove()
     // bar); around it the wallpaper.
     const QRect inside = window.adjusted(20, 60, -20, -20).translated(-screen.topLeft());
     const QRect below(0, window.bottom() + 20, screen.width(), screen.height() - window.bottom() - 40);
-    WAIT_VERIFY2(share(screenshot(screen), inside, UserBlue) > 0.9, "the window is above the wallpaper",
-                              20000);
+    WAIT_VERIFY2(share(screenshot(screen), inside, UserBlue) > 0.9, "the window is above the wallpaper", 20000);
     QVERIFY2(share(screenshot(screen), below, Red) > 0.6, "the wallpaper around it");
 }
 
@@ -305,12 +305,12 @@ void GnomeExtensionTest::raisedOrFocusedGoesBack()
     QVERIFY(eval(QStringLiteral("(w => { w.raise(); w.activate(global.get_current_time()); return true; })(%1)")
                      .arg(wallpaper))
                 .toBool());
-    WAIT_COMPARE(eval(QStringLiteral("global.display.focus_window && global.display.focus_window.get_title()"))
-                                  .toString(),
-                              QStringLiteral("user window"), 10000);
+    WAIT_COMPARE(
+        eval(QStringLiteral("global.display.focus_window && global.display.focus_window.get_title()")).toString(),
+        QStringLiteral("user window"), 10000);
     WAIT_VERIFY(stacking().indexOf(wallpaperTitle(QStringLiteral("Meta-0"))) <
-                                 stacking().indexOf(QStringLiteral("user window")),
-                             10000);
+                    stacking().indexOf(QStringLiteral("user window")),
+                10000);
 }
 
 void GnomeExtensionTest::covered_data()
@@ -323,8 +323,7 @@ void GnomeExtensionTest::covered_data()
                                          << QStringList{QStringLiteral("Meta-0")};
     QTest::newRow("minimised") << QStringLiteral("w.minimize()") << QStringList();
     QTest::newRow("shown again") << QStringLiteral("w.unminimize()") << QStringList{QStringLiteral("Meta-0")};
-    QTest::newRow("on another workspace")
-        << QStringLiteral("w.change_workspace_by_index(1, true)") << QStringList();
+    QTest::newRow("on another workspace") << QStringLiteral("w.change_workspace_by_index(1, true)") << QStringList();
     QTest::newRow("that workspace shown")
         << QStringLiteral("global.workspace_manager.get_workspace_by_index(1).activate(global.get_current_time())")
         << QStringList{QStringLiteral("Meta-0")};
@@ -334,8 +333,8 @@ void GnomeExtensionTest::covered_data()
     QTest::newRow("back, restored")
         << QStringLiteral("w.change_workspace_by_index(0, false); w.unmaximize(Meta.MaximizeFlags.BOTH)")
         << QStringList();
-    QTest::newRow("maximised one way only") << QStringLiteral("w.maximize(Meta.MaximizeFlags.VERTICAL)")
-                                            << QStringList();
+    QTest::newRow("maximised one way only")
+        << QStringLiteral("w.maximize(Meta.MaximizeFlags.VERTICAL)") << QStringList();
     QTest::newRow("full screen on Meta-1")
         << QStringLiteral("w.unmaximize(Meta.MaximizeFlags.BOTH); w.move_to_monitor(1); w.make_fullscreen()")
         << QStringList{QStringLiteral("Meta-1")};
@@ -347,7 +346,8 @@ void GnomeExtensionTest::covered()
 {
     QFETCH(QString, action);
     QFETCH(QStringList, expected);
-    const QString code = QStringLiteral("(w => { %1; return true; })(%2)").arg(action, byTitle(QStringLiteral("user window")));
+    const QString code =
+        QStringLiteral("(w => { %1; return true; })(%2)").arg(action, byTitle(QStringLiteral("user window")));
     QString error;
     QVERIFY2(eval(code, &error).toBool(), qPrintable(error));
     WAIT_COMPARE(coveredMonitors(), expected, 10000);
@@ -373,7 +373,8 @@ namespace {
 // to start at 0,0.
 bool applyLayout(const QMap<QString, QPoint> &layout)
 {
-    QDBusInterface config(QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
+    QDBusInterface config(QStringLiteral("org.gnome.Mutter.DisplayConfig"),
+                          QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
                           QStringLiteral("org.gnome.Mutter.DisplayConfig"), QDBusConnection::sessionBus());
     const QDBusMessage state = config.call(QStringLiteral("GetCurrentState"));
     if (state.type() != QDBusMessage::ReplyMessage)
@@ -431,8 +432,8 @@ void GnomeExtensionTest::monitorRemovedAndAdded()
     // The window of the monitor that went lands on the other one, below its
     // wallpaper, until the program closes it.
     WAIT_VERIFY(stacking().indexOf(wallpaperTitle(QStringLiteral("Meta-1"))) <
-                                 stacking().indexOf(wallpaperTitle(QStringLiteral("Meta-0"))),
-                             20000);
+                    stacking().indexOf(wallpaperTitle(QStringLiteral("Meta-0"))),
+                20000);
     WAIT_VERIFY(share(screenshot(QRect(0, 200, 1280, 500)), QRect(), Red) > 0.6, 20000);
 
     // Back on the left of the first one: both windows follow their monitors.
@@ -462,10 +463,11 @@ void GnomeExtensionTest::hostStartsAgainWhenItDies()
     QVERIFY(hello.value(QStringLiteral("pid")).toVariant().toLongLong() != pid);
     m_host.openWindow(1, QStringLiteral("Meta-0"));
     m_host.openWindow(2, QStringLiteral("Meta-1"));
+    // The right of the second monitor: the user's window from the tests
+    // before lies at its left.
     const QRect second = monitors().value(1);
-    const bool ok = QTest::qWaitFor([&] { return share(screenshot(second.adjusted(0, 100, 0, 0)), QRect(), Green) > 0.5; }, 30000);
-    if (!ok) { screenshot(QRect(0, 0, 2080, 720)).save("/tmp/gx/fail.png"); qWarning() << eval("global.display.list_all_windows().map(w => [w.get_title(), w.get_frame_rect().x, w.get_frame_rect().y, w.get_frame_rect().width, w.get_frame_rect().height])"); }
-    QVERIFY(ok);
+    const QRect strip(second.right() - 300, second.top() + 100, 300, second.height() - 100);
+    WAIT_VERIFY2(share(screenshot(strip), QRect(), Green) > 0.9, "the new host's window is the wallpaper again", 30000);
 }
 
 void GnomeExtensionTest::refusesOthersAndOptions()
@@ -494,9 +496,8 @@ void GnomeExtensionTest::hostBesideTheCaller()
     QVERIFY(detach());
     QVERIFY(m_host.waitForDisconnect());
     QVERIFY(eval(QStringLiteral("GLib.unsetenv('HALOSCAPE_WALLPAPER_HOST'); true")).toBool());
-    auto restore = qScopeGuard([&] {
-        eval(QStringLiteral("GLib.setenv('HALOSCAPE_WALLPAPER_HOST', '%1', true)").arg(probe));
-    });
+    auto restore =
+        qScopeGuard([&] { eval(QStringLiteral("GLib.setenv('HALOSCAPE_WALLPAPER_HOST', '%1', true)").arg(probe)); });
 
     HostServer server;
     QProcess helper;
@@ -537,9 +538,9 @@ void GnomeExtensionTest::programLeavingStopsTheHost()
     }
     QVERIFY(server.waitForDisconnect());
     WAIT_COMPARE(eval(QStringLiteral("global.display.list_all_windows().filter(w => "
-                                                  "w.get_title().startsWith('haloscape-wallpaper:')).length"))
-                                  .toInt(),
-                              0, 20000);
+                                     "w.get_title().startsWith('haloscape-wallpaper:')).length"))
+                     .toInt(),
+                 0, 20000);
     QVERIFY(startHost());
 }
 
@@ -550,9 +551,9 @@ void GnomeExtensionTest::extensionOffAndOn()
     WAIT_VERIFY(!serviceRunning(), 20000);
     QVERIFY2(m_host.waitForDisconnect(), "turned off: the host and its windows go");
     WAIT_COMPARE(eval(QStringLiteral("global.display.list_all_windows().filter(w => "
-                                                  "w.get_title().startsWith('haloscape-wallpaper:')).length"))
-                                  .toInt(),
-                              0, 20000);
+                                     "w.get_title().startsWith('haloscape-wallpaper:')).length"))
+                     .toInt(),
+                 0, 20000);
     // The tab list is the Shell's own again.
     QVERIFY(!eval(QStringLiteral("Meta.Display.prototype.get_tab_list.toString().includes('isWallpaper')")).toBool());
 
