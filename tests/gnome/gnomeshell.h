@@ -6,7 +6,9 @@
 #include <QJsonValue>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -35,6 +37,11 @@ bool setExtensionEnabled(const QString &uuid, bool enabled);
 int extensionState(const QString &uuid);
 QString extensionPath(const QString &uuid);
 bool serviceRunning();
+// Lays the virtual monitors out (connector -> top left; Meta-0 primary);
+// a monitor left out is turned off.
+bool applyLayout(const QMap<QString, QPoint> &layout);
+inline const QMap<QString, QPoint> SideBySide{{QStringLiteral("Meta-0"), QPoint(0, 0)},
+                                              {QStringLiteral("Meta-1"), QPoint(1280, 0)}};
 
 // Share of the pixels in rect within tolerance of colour.
 double share(const QImage &image, const QRect &rect, QRgb colour, int tolerance = 16);

@@ -371,40 +371,6 @@ namespace {
 // configuration interface (as the Settings panel does), positions by
 // connector; a connector left out is switched off. Mutter wants the layout
 // to start at 0,0.
-bool applyLayout(const QMap<QString, QPoint> &layout)
-{
-    QDBusInterface config(QStringLiteral("org.gnome.Mutter.DisplayConfig"),
-                          QStringLiteral("/org/gnome/Mutter/DisplayConfig"),
-                          QStringLiteral("org.gnome.Mutter.DisplayConfig"), QDBusConnection::sessionBus());
-    const QDBusMessage state = config.call(QStringLiteral("GetCurrentState"));
-    if (state.type() != QDBusMessage::ReplyMessage)
-        return false;
-    const uint serial = state.arguments().at(0).toUInt();
-    const QMap<QString, QString> modes{{QStringLiteral("Meta-0"), QStringLiteral("1280x720@60.000")},
-                                       {QStringLiteral("Meta-1"), QStringLiteral("800x600@60.000")}};
-    // Written as text so that gdbus builds the nested structure.
-    QStringList logical;
-    for (auto it = layout.cbegin(); it != layout.cend(); ++it) {
-        logical.append(QStringLiteral("(%1, %2, 1.0, uint32 0, %3, [('%4', '%5', @a{sv} {})])")
-                           .arg(it.value().x())
-                           .arg(it.value().y())
-                           .arg(it.key() == QLatin1String("Meta-0") ? QStringLiteral("true") : QStringLiteral("false"),
-                                it.key(), modes.value(it.key())));
-    }
-    QProcess gdbus;
-    gdbus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    gdbus.start(QStringLiteral("gdbus"),
-                {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
-                 QStringLiteral("org.gnome.Mutter.DisplayConfig"), QStringLiteral("--object-path"),
-                 QStringLiteral("/org/gnome/Mutter/DisplayConfig"), QStringLiteral("--method"),
-                 QStringLiteral("org.gnome.Mutter.DisplayConfig.ApplyMonitorsConfig"), QString::number(serial),
-                 QStringLiteral("1"), QLatin1Char('[') + logical.join(QStringLiteral(", ")) + QLatin1Char(']'),
-                 QStringLiteral("{}")});
-    return gdbus.waitForFinished(30000) && gdbus.exitCode() == 0;
-}
-
-const QMap<QString, QPoint> SideBySide{{QStringLiteral("Meta-0"), QPoint(0, 0)},
-                                       {QStringLiteral("Meta-1"), QPoint(1280, 0)}};
 
 QRect monitorOfSize(const QSize &size)
 {

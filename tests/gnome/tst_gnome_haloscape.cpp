@@ -1,8 +1,9 @@
 // Haloscape itself on a headless GNOME Shell 43 with two virtual monitors and
 // its extension turned on: the program attaches to the extension, which runs
 // the real wallpaper host; the sample wallpaper plays on both monitors behind
-// the user's windows, a maximised window pauses its monitor's page, and
-// turning the extension off and on while the program runs takes the
+// the user's windows, a maximised window pauses its monitor's page, a
+// monitor turned off and on loses and gets back its wallpaper, and turning
+// the extension off and on while the program runs takes the
 // wallpapers away and brings them back.
 #include "gnomeshell.h"
 #include "waylanddesktop.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 
@@ -115,6 +117,26 @@ private slots:
         second.close();
         QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] uncovered: playing")), 2, 20000);
         QVERIFY(m_desktop.waitForMovingWallpaper(Big));
+    }
+
+    void monitorTurnedOffAndOn()
+    {
+        auto restore = qScopeGuard([] { applyLayout(SideBySide); });
+        const int attachedBoth = m_desktop.output().count(QLatin1String("attached for Meta-0 Meta-1"));
+        static const QRegularExpression bigOnly(QStringLiteral("attached for Meta-0\\s*$"),
+                                                QRegularExpression::MultilineOption);
+        QVERIFY(applyLayout({{Big, QPoint(0, 0)}}));
+        // The program drops that monitor's wallpaper and tells the extension.
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(bigOnly), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            eval(QStringLiteral("global.display.list_all_windows()") + WallpaperFilter + QStringLiteral(".length"))
+                .toInt(),
+            1, 30000);
+        QVERIFY(applyLayout(SideBySide));
+        restore.dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("attached for Meta-0 Meta-1")) > attachedBoth,
+                                 30000);
+        QVERIFY2(m_desktop.waitForMovingWallpaper(Small), "the monitor that came back has its wallpaper again");
     }
 
     void extensionOffAndOnWhileRunning()
