@@ -58,6 +58,10 @@ PACKAGES=(
   sway grim kwin-wayland weston wayland-utils
   # gdbus: the Wayland tests open the tray menu over the session bus
   libglib2.0-bin
+  # GNOME Shell, run headless with virtual monitors for the Shell extension's tests
+  gnome-shell
+  # loads the extension's ES-module copy (GNOME Shell 45 and later) with the Shell's modules stubbed
+  nodejs
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -373,8 +373,8 @@ Bitte installieren Sie das Programm neu.</translation>
         <translation>Gerade wird ein Hintergrund hinzugefügt, daher können die Dateien jetzt nicht verschoben werden. Versuchen Sie es danach erneut.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie die GNOME-Shell-Erweiterung von Haloscape ein oder wählen beim Anmelden eine X11-Sitzung.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie in der Anwendung „Erweiterungen“ die Erweiterung „Haloscape“ ein (oder führen gnome-extensions enable haloscape@brenlo.com aus) oder wählen beim Anmelden eine X11-Sitzung.</translation>
     </message>
 </context>
 <context>

@@ -373,8 +373,8 @@ Please reinstall the program.</translation>
         <translation>A wallpaper is being added, so the files cannot be moved now. Try again once it is done.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the Haloscape GNOME Shell extension, or choose an X11 session when you log in.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the “Haloscape” extension in the Extensions app (or run gnome-extensions enable haloscape@brenlo.com), or choose an X11 session when you log in.</translation>
     </message>
 </context>
 <context>

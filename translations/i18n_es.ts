@@ -373,8 +373,8 @@ Vuelva a instalar el programa.</translation>
         <translation>Se está añadiendo un fondo y ahora no se pueden mover los archivos. Inténtelo de nuevo cuando termine.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión de GNOME Shell de Haloscape o elija una sesión X11 al iniciar sesión.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión «Haloscape» en la aplicación Extensiones (o ejecute gnome-extensions enable haloscape@brenlo.com), o elija una sesión X11 al iniciar sesión.</translation>
     </message>
 </context>
 <context>

@@ -373,8 +373,8 @@ Veuillez réinstaller le programme.</translation>
         <translation>Un fond d&apos;écran est en cours d&apos;ajout : les fichiers ne peuvent pas être déplacés pour l&apos;instant. Réessayez une fois l&apos;ajout terminé.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>Ce bureau ne peut pas afficher de fond d&apos;écran animé derrière ses fenêtres. Sous GNOME, activez l&apos;extension GNOME Shell de Haloscape, ou choisissez une session X11 à la connexion.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>Ce bureau ne peut pas afficher de fond d’écran animé derrière ses fenêtres. Sous GNOME, activez l’extension « Haloscape » dans l’application Extensions (ou lancez gnome-extensions enable haloscape@brenlo.com), ou choisissez une session X11 à la connexion.</translation>
     </message>
 </context>
 <context>

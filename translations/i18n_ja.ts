@@ -373,8 +373,8 @@
         <translation>壁紙を追加中のため、移動できません。追加が終わってから、もう一度お試しください。</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>このデスクトップではウィンドウの背後にライブ壁紙を表示できません。GNOME では Haloscape の GNOME Shell 拡張機能を有効にするか、ログイン時に X11 セッションを選択してください。</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>このデスクトップではウィンドウの後ろにライブ壁紙を表示できません。GNOME では「拡張機能」アプリで「Haloscape」拡張機能をオンにする（または gnome-extensions enable haloscape@brenlo.com を実行する）か、ログイン時に X11 セッションを選んでください。</translation>
     </message>
 </context>
 <context>

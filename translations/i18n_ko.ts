@@ -373,8 +373,8 @@
         <translation>배경화면을 추가하는 중이라 지금은 파일을 옮길 수 없습니다. 추가가 끝난 후 다시 시도하세요.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>이 데스크톱에서는 창 뒤에 라이브 배경화면을 표시할 수 없습니다. GNOME에서는 Haloscape GNOME Shell 확장을 켜거나 로그인할 때 X11 세션을 선택하세요.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>이 데스크톱은 창 뒤에 라이브 배경화면을 표시할 수 없습니다. GNOME에서는 확장 앱에서 “Haloscape” 확장을 켜거나(gnome-extensions enable haloscape@brenlo.com 실행) 로그인할 때 X11 세션을 선택하세요.</translation>
     </message>
 </context>
 <context>

@@ -373,8 +373,8 @@ Reinstale o programa.</translation>
         <translation>Está a ser adicionada uma imagem de fundo e os ficheiros não podem ser movidos agora. Tente novamente quando terminar.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>Este ambiente de trabalho não consegue mostrar um fundo animado atrás das janelas. No GNOME, ative a extensão do GNOME Shell do Haloscape ou escolha uma sessão X11 ao iniciar sessão.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>Esta área de trabalho não consegue mostrar um papel de parede animado atrás das janelas. No GNOME, ative a extensão “Haloscape” na aplicação Extensões (ou execute gnome-extensions enable haloscape@brenlo.com), ou escolha uma sessão X11 ao iniciar sessão.</translation>
     </message>
 </context>
 <context>

@@ -373,8 +373,8 @@
         <translation>Сейчас добавляются обои, поэтому файлы нельзя перенести. Повторите попытку после завершения.</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>Этот рабочий стол не может показывать живые обои за окнами. В GNOME включите расширение GNOME Shell для Haloscape или выберите сеанс X11 при входе в систему.</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>Этот рабочий стол не может показывать живые обои за окнами. В GNOME включите расширение «Haloscape» в приложении «Расширения» (или выполните gnome-extensions enable haloscape@brenlo.com) либо выберите сеанс X11 при входе.</translation>
     </message>
 </context>
 <context>

@@ -373,8 +373,8 @@
         <translation>กำลังเพิ่มวอลเปเปอร์ จึงย้ายไฟล์ไม่ได้ในตอนนี้ โปรดลองอีกครั้งเมื่อเพิ่มเสร็จ</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>เดสก์ท็อปนี้ไม่สามารถแสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างได้ บน GNOME ให้เปิดส่วนขยาย GNOME Shell ของ Haloscape หรือเลือกเซสชัน X11 ตอนเข้าสู่ระบบ</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>เดสก์ท็อปนี้แสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างไม่ได้ บน GNOME ให้เปิดส่วนขยาย “Haloscape” ในแอปส่วนขยาย (หรือเรียก gnome-extensions enable haloscape@brenlo.com) หรือเลือกเซสชัน X11 เมื่อเข้าสู่ระบบ</translation>
     </message>
 </context>
 <context>

@@ -371,7 +371,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

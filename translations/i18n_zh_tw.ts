@@ -373,8 +373,8 @@
         <translation>正在新增桌布，無法遷移，請等新增完成後再試。</translation>
     </message>
     <message>
-        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
-        <translation>目前的桌面不支援在視窗後面顯示動態桌布。GNOME 桌面請啟用 Haloscape 的 GNOME Shell 擴充功能，或在登入時選擇 X11 工作階段。</translation>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
+        <translation>目前的桌面不支援在視窗後面顯示動態桌布。GNOME 桌面請在「擴充功能」應用程式中開啟「Haloscape」擴充功能（或執行 gnome-extensions enable haloscape@brenlo.com），或者在登入時選擇 X11 工作階段。</translation>
     </message>
 </context>
 <context>

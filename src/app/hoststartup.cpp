@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QScreen>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -64,9 +66,12 @@ int run(int argc, char **argv)
         LayerSurface::useForEveryWindow();
         WallPaper::setWindowPreparer(&LayerSurface::placeOnBackground);
     } else {
-        // A desktop's extension finds and places them; they only must not
-        // take the focus.
-        WallPaper::setWindowPreparer([](QWindow *, QScreen *) {});
+        // A desktop's extension finds and places them. It knows them by the
+        // process that made them, and the title names the output each one
+        // belongs on.
+        WallPaper::setWindowPreparer([](QWindow *window, QScreen *screen) {
+            window->setTitle(QString::fromLatin1(ToplevelTitlePrefix) + screen->name());
+        });
     }
 #endif
 

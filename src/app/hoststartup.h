@@ -9,8 +9,11 @@
 // HALOSCAPE_WALLPAPER_SOCKET) the host looks where this user's program
 // listens by default. "layer-shell" (the default where the compositor offers
 // zwlr_layer_shell_v1) puts every window on the background layer;
-// "toplevel" leaves them ordinary windows for a desktop's extension to place.
+// "toplevel" leaves them ordinary windows for a desktop's extension to place
+// (the GNOME Shell extension in desktops/gnome-shell).
 namespace HostStartup {
 inline constexpr const char *SocketVariable = "HALOSCAPE_WALLPAPER_SOCKET";
+// "toplevel" windows are titled this and the output's name (Meta-0, DP-1, ...).
+inline constexpr const char *ToplevelTitlePrefix = "haloscape-wallpaper:";
 int run(int argc, char **argv);
 } // namespace HostStartup

@@ -27,6 +27,10 @@
 #include "wallpaper/wallpaperhostlink.h"
 #include "wallpaper/wallpapermanager.h"
 
+#ifdef HALOSCAPE_WAYLAND
+#include "desktop/shellextensionlink.h"
+#endif
+
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -478,8 +482,23 @@ void MainWindow::createWallpaperManager()
         WallpaperHostLink *host = WallpaperHostLink::instance();
         host->start();
         if (!host->hasLayerShell() &&
-            qEnvironmentVariable(WallpaperHostLink::HostProgramVariable) != QLatin1String("external"))
+            qEnvironmentVariable(WallpaperHostLink::HostProgramVariable) != QLatin1String("external")) {
+#ifdef HALOSCAPE_WAYLAND
+            // GNOME Shell with the extension turned on places the wallpapers;
+            // without it (or once it is turned off) the tip says what to do.
+            ShellExtensionLink *extension = host->shellExtension();
+            if (extension) {
+                connect(extension, &ShellExtensionLink::availabilityChanged, this, [this](bool available) {
+                    if (!available)
+                        onLayerShellMissing();
+                });
+            }
+            if (!extension || !extension->isAvailable())
+                onLayerShellMissing();
+#else
             onLayerShellMissing();
+#endif
+        }
     }
     m_wallpaperManager = new WallpaperManager(this);
     connect(m_wallpaperManager, &WallpaperManager::desktopIconsHidden, this, &MainWindow::onDesktopIconsHidden);
@@ -487,15 +506,17 @@ void MainWindow::createWallpaperManager()
 
 void MainWindow::onLayerShellMissing()
 {
-    qWarning().noquote() << "Wayland: the compositor does not offer zwlr_layer_shell_v1, so no wallpaper can be"
-                            " put behind the windows; the tray and the command line keep working";
+    qWarning().noquote() << "Wayland: the compositor does not offer zwlr_layer_shell_v1 and no desktop extension"
+                            " places the wallpapers, so none can be put behind the windows; the tray and the"
+                            " command line keep working";
     if (DlgBubbleTip::isTipShown(LayerShellTipKey))
         return;
     auto *tip = new DlgBubbleTip;
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setTipKey(LayerShellTipKey);
-    tip->setTipText(tr("桌面提示"), tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME "
-                                       "Shell 扩展，或者在登录时选择 X11 会话。"));
+    tip->setTipText(tr("桌面提示"), tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开"
+                                       "“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），"
+                                       "或者在登录时选择 X11 会话。"));
     tip->show();
     qInfo().noquote() << "bubble tip shown:" << LayerShellTipKey;
 }

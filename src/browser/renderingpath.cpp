@@ -158,6 +158,11 @@ namespace {
 // without a surface, and its GL_RENDERER to fd.
 void writeWaylandRenderer(int fd)
 {
+    // A connection the compositor handed to this process (WAYLAND_SOCKET,
+    // as GNOME Shell's extension starts the wallpaper host) is the parent's
+    // and shared with it after the fork: requests from here would clash
+    // with the parent's on the same socket. A connection of its own instead.
+    ::unsetenv("WAYLAND_SOCKET");
     wl_display *wayland = wl_display_connect(nullptr);
     if (!wayland)
         return;

@@ -38,7 +38,15 @@ QStringList compositorGlobals(const QString &socketName)
 {
     QStringList globals;
     const QByteArray name = socketName.toLocal8Bit();
+    // libwayland takes WAYLAND_SOCKET before any name, and closes it on
+    // disconnecting: a connection the compositor handed over stays for
+    // the toolkit.
+    const QByteArray handedOver = qgetenv("WAYLAND_SOCKET");
+    if (!handedOver.isEmpty())
+        qunsetenv("WAYLAND_SOCKET");
     wl_display *display = wl_display_connect(name.isEmpty() ? nullptr : name.constData());
+    if (!handedOver.isEmpty())
+        qputenv("WAYLAND_SOCKET", handedOver);
     if (!display)
         return globals;
     wl_registry *registry = wl_display_get_registry(display);

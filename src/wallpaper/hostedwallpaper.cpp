@@ -6,6 +6,7 @@
 #include "wallpaper/webwallpaper.h"
 
 #ifdef HALOSCAPE_WAYLAND
+#include "desktop/shellextensionlink.h"
 #include "desktop/waylandwindowlist.h"
 #endif
 
@@ -18,6 +19,8 @@ HostedWallPaper::HostedWallPaper(QScreen *screen)
 #ifdef HALOSCAPE_WAYLAND
     if (WaylandWindowList *windows = WallpaperHostLink::instance()->windowList())
         connect(windows, &WaylandWindowList::windowsChanged, this, &HostedWallPaper::checkCoverage);
+    if (ShellExtensionLink *extension = WallpaperHostLink::instance()->shellExtension())
+        connect(extension, &ShellExtensionLink::coveredChanged, this, &HostedWallPaper::checkCoverage);
 #endif
     WallpaperHostLink::instance()->send(placeMessage("open"));
     WallpaperHostLink::instance()->send(message("show"));
@@ -83,11 +86,17 @@ void HostedWallPaper::hideWallpaper()
 void HostedWallPaper::fitToScreen()
 {
     WallpaperHostLink::instance()->send(placeMessage("move"));
+    WallpaperHostLink::instance()->outputsChanged();
 }
 
 bool HostedWallPaper::isCovered(const QRect &) const
 {
 #ifdef HALOSCAPE_WAYLAND
+    // GNOME Shell's extension sees every window and names the covered
+    // outputs.
+    ShellExtensionLink *extension = WallpaperHostLink::instance()->shellExtension();
+    if (extension && extension->isAttached())
+        return extension->isCovered(outputName());
     // The compositor's window list where it grants one: it names the
     // full-screen and maximised windows. Exposure comes second: a slow
     // compositor also holds frames back now and then.

@@ -28,8 +28,8 @@ public:
     bool isWallpaperVisible() const override { return m_shown; }
     void fitToScreen() override;
     // Covered while a maximised or full-screen window is on the output, as
-    // the compositor's window list says; without a list, while the
-    // compositor does not draw the host's window.
+    // GNOME Shell's extension or the compositor's window list says; without
+    // either, while the compositor does not draw the host's window.
     bool isCovered(const QRect &area) const override;
     bool reportsOwnCoverage() const override { return true; }
     void setPaused(bool paused) override;

@@ -5,6 +5,7 @@
 #include "wallpaper/hostedwallpaper.h"
 
 #ifdef HALOSCAPE_WAYLAND
+#include "desktop/shellextensionlink.h"
 #include "desktop/waylandwindowlist.h"
 #endif
 
@@ -126,6 +127,14 @@ void WallpaperHostLink::start()
                                      : QStringLiteral("the host's exposure (no window list granted)"));
 #endif
     listen();
+#ifdef HALOSCAPE_WAYLAND
+    // Without a layer shell only a desktop's own extension can keep windows
+    // behind the others; GNOME Shell's runs the host when asked.
+    if (!m_layerShell) {
+        m_shellExtension = std::make_unique<ShellExtensionLink>(serverName());
+        outputsChanged();
+    }
+#endif
     if (qEnvironmentVariable(HostProgramVariable) == QLatin1String("external")) {
         qInfo().noquote() << "wallpaper host: waiting for one to connect to" << serverName();
         return;
@@ -265,12 +274,27 @@ int WallpaperHostLink::registerWallpaper(HostedWallPaper *wallpaper)
 {
     const int id = m_nextId++;
     m_wallpapers.insert(id, wallpaper);
+    outputsChanged();
     return id;
 }
 
 void WallpaperHostLink::unregisterWallpaper(int id)
 {
     m_wallpapers.remove(id);
+    outputsChanged();
+}
+
+void WallpaperHostLink::outputsChanged()
+{
+#ifdef HALOSCAPE_WAYLAND
+    if (!m_shellExtension)
+        return;
+    QStringList outputs;
+    for (HostedWallPaper *wallpaper : qAsConst(m_wallpapers))
+        outputs.append(wallpaper->outputName());
+    outputs.removeAll(QString());
+    m_shellExtension->setOutputs(outputs);
+#endif
 }
 
 void WallpaperHostLink::send(const QJsonObject &message)

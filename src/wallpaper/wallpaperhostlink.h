@@ -13,6 +13,7 @@ class HostChannel;
 class HostedWallPaper;
 class QLocalServer;
 class QProcess;
+class ShellExtensionLink;
 class WaylandWindowList;
 
 // The program's side of the wallpaper host (Wayland sessions). A process
@@ -52,9 +53,14 @@ public:
     bool isHostConnected() const;
     // The compositor's window list, for the covered state of each output.
     WaylandWindowList *windowList() const { return m_windowList.get(); }
+    // GNOME Shell, which has no layer shell: the extension that runs the
+    // host and tells which outputs are covered (null with a layer shell).
+    ShellExtensionLink *shellExtension() const { return m_shellExtension.get(); }
 
     int registerWallpaper(HostedWallPaper *wallpaper);
     void unregisterWallpaper(int id);
+    // A wallpaper's output changed: the extension learns the new set.
+    void outputsChanged();
     // Dropped while no host is connected: each window tells a new host
     // everything again.
     void send(const QJsonObject &message);
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<HostChannel> m_channel;
     QPointer<QProcess> m_process;
     std::unique_ptr<WaylandWindowList> m_windowList;
+    std::unique_ptr<ShellExtensionLink> m_shellExtension;
     QMap<int, HostedWallPaper *> m_wallpapers;
     int m_nextId = 1;
     bool m_started = false;

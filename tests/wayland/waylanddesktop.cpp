@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QtMath>
@@ -57,8 +59,20 @@ QString WaylandDesktop::compositor()
     return qEnvironmentVariable("HALOSCAPE_COMPOSITOR");
 }
 
+QString WaylandDesktop::configDir() const
+{
+    const QString shared = qEnvironmentVariable("HALOSCAPE_CONFIG_DIR");
+    if (compositor() == QLatin1String("gnome") && !shared.isEmpty())
+        return shared;
+    return m_dir.filePath(QStringLiteral("config"));
+}
+
 bool WaylandDesktop::prepare()
 {
+    if (compositor() == QLatin1String("gnome")) {
+        QDir(configDir()).removeRecursively();
+        QDir().mkpath(configDir());
+    }
     const QString root = m_dir.filePath(QStringLiteral("service"));
     const QString cache = m_dir.filePath(QStringLiteral("cache"));
     QDir().mkpath(root + QStringLiteral("/api"));
@@ -141,6 +155,30 @@ QImage WaylandDesktop::grab(const QString &output)
             environment.insert(QStringLiteral("WAYLAND_DISPLAY"), m_waylandDisplay);
         if (!run(QStringLiteral("grim"), {QStringLiteral("-o"), output, file}, environment))
             return {};
+        return QImage(file).convertToFormat(QImage::Format_RGB32);
+    }
+    if (compositor() == QLatin1String("gnome")) {
+        // The Shell's screenshot interface (a test extension lets it answer)
+        // over the output's place in the Shell's layout.
+        QRect area;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == output)
+                area = screen->geometry();
+        }
+        if (area.isEmpty())
+            return {};
+        const QString file = m_dir.filePath(QStringLiteral("grab.png"));
+        QFile::remove(file);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("/org/gnome/Shell/Screenshot"),
+            QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("ScreenshotArea"));
+        call << area.x() << area.y() << area.width() << area.height() << false << file;
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() ||
+            !reply.arguments().constFirst().toBool()) {
+            qWarning().noquote() << "GNOME Shell screenshot failed:" << reply.errorMessage();
+            return {};
+        }
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
     if (compositor() == QLatin1String("kwin")) {
@@ -281,9 +319,10 @@ qint64 processTicks(const QString &pid, qint64 *parent)
 }
 } // namespace
 
-double WaylandDesktop::treeCpuSeconds() const
+double WaylandDesktop::treeCpuSeconds(qint64 root) const
 {
-    const qint64 root = m_program.processId();
+    if (root <= 0)
+        root = m_program.processId();
     QMap<qint64, qint64> parents;
     QMap<qint64, qint64> ticks;
     const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
@@ -311,13 +350,13 @@ double WaylandDesktop::treeCpuSeconds() const
     return double(total) / double(::sysconf(_SC_CLK_TCK));
 }
 
-double WaylandDesktop::treeCpuShare(int milliseconds) const
+double WaylandDesktop::treeCpuShare(int milliseconds, qint64 root) const
 {
-    const double before = treeCpuSeconds();
+    const double before = treeCpuSeconds(root);
     QElapsedTimer timer;
     timer.start();
     QTest::qWait(milliseconds);
-    return (treeCpuSeconds() - before) / (double(timer.elapsed()) / 1000.0);
+    return (treeCpuSeconds(root) - before) / (double(timer.elapsed()) / 1000.0);
 }
 
 void WaylandDesktop::saveShot(const QString &name, const QStringList &outputs)

@@ -26,7 +26,7 @@ public:
     WaylandDesktop();
     ~WaylandDesktop();
 
-    // "sway", "kwin" or "weston" (HALOSCAPE_COMPOSITOR).
+    // "sway", "kwin", "weston" or "gnome" (HALOSCAPE_COMPOSITOR).
     static QString compositor();
 
     // The compositor the program runs on and is read back from, when not the
@@ -45,7 +45,9 @@ public:
     QString output();
     // Prints output() when the running test function failed (from cleanup()).
     void showOutputIfFailed();
-    QString configDir() const { return m_dir.filePath(QStringLiteral("config")); }
+    // On GNOME the Shell starts the wallpaper host with its own environment:
+    // the program then uses the session's HALOSCAPE_CONFIG_DIR, which both share.
+    QString configDir() const;
 
     // What the compositor shows on an output, read back from it.
     QImage grab(const QString &output);
@@ -58,10 +60,11 @@ public:
     // apart, both with spread, different from each other.
     bool waitForMovingWallpaper(const QString &output, int timeoutMs = 60000);
 
-    // CPU seconds used so far by the program and every process under it.
-    double treeCpuSeconds() const;
+    // CPU seconds used so far by the program (or by root) and every process
+    // under it.
+    double treeCpuSeconds(qint64 root = 0) const;
     // The tree's share of one core over the next milliseconds.
-    double treeCpuShare(int milliseconds) const;
+    double treeCpuShare(int milliseconds, qint64 root = 0) const;
 
     // With HALOSCAPE_WAYLAND_SHOTS set to a folder: the outputs side by side
     // saved there as <name>.png, for the documentation.
