@@ -21,6 +21,8 @@ PACKAGES=(
   libx11-dev libxext-dev libxfixes-dev libdw-dev
   # reads the crash dumps in the crash tests
   lldb
+  # the fuzz targets (libFuzzer) and the sanitizers' symbolizer
+  clang libclang-rt-14-dev llvm
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
   # Thai, which the CJK fonts do not cover (the language list names it in Thai script)

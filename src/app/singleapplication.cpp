@@ -108,25 +108,44 @@ void SingleApplication::readMessage()
             if (!guard)
                 return;
             buffer->append(guard->readAll());
-            // A message is a 32-bit length followed by its UTF-8 bytes.
-            if (buffer->size() < 4)
-                return;
-            QDataStream in(*buffer);
-            quint32 length = 0;
-            in >> length;
-            if (length > 64 * 1024) {
+            QString message;
+            const Frame frame = readFrame(*buffer, &message);
+            if (frame == Frame::Refused) {
                 guard->abort();
                 return;
             }
-            if (quint32(buffer->size()) < 4 + length)
+            if (frame == Frame::Incomplete)
                 return;
-            const QString message = QString::fromUtf8(buffer->mid(4, int(length)));
             guard->write("\x01", 1);
             guard->flush();
             guard->disconnectFromServer();
             emit messageReceived(message);
         });
     }
+}
+
+QByteArray SingleApplication::frameMessage(const QString &message)
+{
+    const QByteArray payload = message.toUtf8();
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(payload.size());
+    return frame + payload;
+}
+
+SingleApplication::Frame SingleApplication::readFrame(const QByteArray &received, QString *message)
+{
+    if (received.size() < 4)
+        return Frame::Incomplete;
+    QDataStream in(received);
+    quint32 length = 0;
+    in >> length;
+    if (length > MaxMessageBytes)
+        return Frame::Refused;
+    if (quint32(received.size()) < 4 + length)
+        return Frame::Incomplete;
+    *message = QString::fromUtf8(received.mid(4, int(length)));
+    return Frame::Complete;
 }
 
 bool SingleApplication::sendMessage(const QString &message, int timeout)
@@ -142,11 +161,7 @@ bool SingleApplication::deliverMessage(const QString &message, int timeout)
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(timeout))
         return false;
-    const QByteArray payload = message.toUtf8();
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out << quint32(payload.size());
-    frame += payload;
+    const QByteArray frame = frameMessage(message);
     socket.write(frame);
     if (!socket.waitForBytesWritten(timeout))
         return false;

@@ -39,6 +39,15 @@ public:
     // Where the running instance listens for the messages of later starts.
     static QString serverName();
 
+    // A message between instances: a 32-bit big-endian byte count, then that
+    // many bytes of UTF-8. Longer messages are refused.
+    static constexpr quint32 MaxMessageBytes = 64 * 1024;
+    static QByteArray frameMessage(const QString &message);
+    enum class Frame { Incomplete, Complete, Refused };
+    // What the bytes received so far on a connection hold; *message is set
+    // when they hold a whole message.
+    static Frame readFrame(const QByteArray &received, QString *message);
+
 public slots:
     void activateWindow();
 

@@ -187,6 +187,11 @@ void TestUpdater::argumentsParse_data()
     QTest::newRow("the two old keys only") << object(QString()) << false;
     QTest::newRow("no pid") << object(QStringLiteral(",\"pkg_md5\":\"%1\"").arg(md5)) << false;
     QTest::newRow("md5 too short") << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"abc\"")) << false;
+    // Numbers that name no process: beyond any pid (converting it was
+    // undefined), a fraction, zero and below.
+    for (const char *pid : {"1e300", "4294967338", "42.5", "0", "-42"})
+        QTest::newRow(qPrintable(QStringLiteral("pid %1").arg(QLatin1String(pid))))
+            << object(QStringLiteral(",\"pid\":%1,\"pkg_md5\":\"%2\"").arg(QLatin1String(pid), md5)) << false;
     QTest::newRow("relative package")
         << QStringLiteral("{\"pkg_dir\":\"p.zip\",\"exe_dir\":\"/opt/hs/haloscape\",\"pid\":1,\"pkg_md5\":\"%1\"}")
                .arg(md5)

@@ -6,6 +6,9 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cmath>
+#include <limits>
+
 QString UpdaterArguments::installDir() const
 {
     return QFileInfo(executablePath).absolutePath();
@@ -40,8 +43,11 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
     arguments.executablePath = object.value(QStringLiteral("exe_dir")).toString();
     arguments.packageMd5 = object.value(QStringLiteral("pkg_md5")).toString().toLower();
     arguments.logDir = object.value(QStringLiteral("log_dir")).toString();
-    const QJsonValue pid = object.value(QStringLiteral("pid"));
-    arguments.pid = pid.isDouble() ? qint64(pid.toDouble()) : 0;
+    // A process id is a positive whole number that fits 32 bits (pid_t, a
+    // Windows process id); any other number (1e300, 4.5) reads as none.
+    const double pid = object.value(QStringLiteral("pid")).toDouble();
+    if (pid >= 1 && pid <= double(std::numeric_limits<qint32>::max()) && pid == std::floor(pid))
+        arguments.pid = qint64(pid);
     const QJsonValue wait = object.value(QStringLiteral("wait_ms"));
     if (wait.isDouble())
         arguments.waitMs = qMax(0, wait.toInt());
@@ -54,7 +60,7 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
         arguments.programName().isEmpty())
         return fail(QStringLiteral("\"exe_dir\" is not an absolute path of a program"));
     if (arguments.pid <= 0)
-        return fail(QStringLiteral("\"pid\" is missing"));
+        return fail(QStringLiteral("\"pid\" is missing or no process id"));
     static const QRegularExpression md5Pattern(QStringLiteral("^[0-9a-f]{32}$"));
     if (!md5Pattern.match(arguments.packageMd5).hasMatch())
         return fail(QStringLiteral("\"pkg_md5\" is not an MD5"));
