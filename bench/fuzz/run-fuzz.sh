@@ -67,7 +67,8 @@ run_target() {
   mkdir -p "$run/corpus" "$run/findings"
   local scratch
   scratch="$(mktemp -d "$scratch_root/haloscape-fuzz-$target.XXXXXX")"
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536
+  # Value profiles guide the mutator through comparisons as well as edges.
+  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -max_len=65536 -use_value_profile=1
                  -print_final_stats=1 -artifact_prefix="$run/findings/")
   [ -f "$here/dict/$target.dict" ] && options+=(-dict="$here/dict/$target.dict")
   local before

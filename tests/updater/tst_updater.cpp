@@ -42,6 +42,8 @@ private slots:
     void failureMidInstallRestoresBackupExactly_data();
     void failureMidInstallRestoresBackupExactly();
     void interruptedInstallIsRolledBackNextTime();
+    void journalActsOnlyInsideTheInstallation_data();
+    void journalActsOnlyInsideTheInstallation();
     void newProgramThatDoesNotStartIsRolledBack();
 
     void waitByProcessId_data();
@@ -192,6 +194,11 @@ void TestUpdater::argumentsParse_data()
     for (const char *pid : {"1e300", "4294967338", "42.5", "0", "-42"})
         QTest::newRow(qPrintable(QStringLiteral("pid %1").arg(QLatin1String(pid))))
             << object(QStringLiteral(",\"pid\":%1,\"pkg_md5\":\"%2\"").arg(QLatin1String(pid), md5)) << false;
+    for (const char *folder : {"/opt/hs/..", "/opt/hs/."})
+        QTest::newRow(qPrintable(QStringLiteral("program %1").arg(QLatin1String(folder))))
+            << QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"%1\",\"pid\":42,\"pkg_md5\":\"%2\"}")
+                   .arg(QLatin1String(folder), md5)
+            << false;
     QTest::newRow("relative package")
         << QStringLiteral("{\"pkg_dir\":\"p.zip\",\"exe_dir\":\"/opt/hs/haloscape\",\"pid\":1,\"pkg_md5\":\"%1\"}")
                .arg(md5)
@@ -340,6 +347,41 @@ void TestUpdater::interruptedInstallIsRolledBackNextTime()
     next.commit();
     QCOMPARE(readFile(m_install + QStringLiteral("/player/index.html")), QByteArray("NEW PAGE"));
     QCOMPARE(next.installedFiles().size(), 5);
+}
+
+void TestUpdater::journalActsOnlyInsideTheInstallation_data()
+{
+    QTest::addColumn<QString>("entry");
+    // Lines the installer never writes: what they name lies outside the
+    // installation (beside it: outside.txt, the empty folder "empty").
+    QTest::newRow("added file above") << "A\t../outside.txt";
+    QTest::newRow("added file by its absolute path") << "A\t%1/outside.txt";
+    QTest::newRow("replaced file above") << "R\t../outside.txt";
+    QTest::newRow("made folder above") << "D\t../empty";
+    QTest::newRow("made folder, the installation itself") << "D\t.";
+}
+
+void TestUpdater::journalActsOnlyInsideTheInstallation()
+{
+    QFETCH(QString, entry);
+    const QString backup = m_install + QLatin1Char('/') + QLatin1String(PackageInstaller::BackupName);
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("outside.txt")), "the user's file"));
+    QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("empty"))));
+    // What a "replaced" entry above would be put back from (files/../).
+    QVERIFY(QDir().mkpath(backup + QStringLiteral("/files")));
+    QVERIFY(writeFile(backup + QStringLiteral("/outside.txt"), "from the backup folder"));
+    QVERIFY(writeFile(backup + QStringLiteral("/journal"), entry.arg(m_root->path()).toUtf8() + '\n'));
+    const QMap<QString, QString> installed = snapshot(m_install);
+
+    PackageInstaller next(m_install, QStringLiteral("haloscape"));
+    QVERIFY(next.recoverInterrupted());
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("outside.txt"))), QByteArray("the user's file"));
+    QVERIFY(QFileInfo(m_root->filePath(QStringLiteral("empty"))).isDir());
+    QVERIFY(QFileInfo(m_install).isDir());
+    QMap<QString, QString> expected = installed;
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it.key().startsWith(QLatin1String(PackageInstaller::BackupName)) ? expected.erase(it) : std::next(it);
+    QCOMPARE(snapshot(m_install), expected);
 }
 
 void TestUpdater::newProgramThatDoesNotStartIsRolledBack()

@@ -43,6 +43,23 @@ struct JournalEntry
     QString path;
 };
 
+// A path this installer writes into a journal: relative to the
+// installation, every part a name (no "." or ".."), outside its own backup
+// and staging folders. A journal holding anything else was not written by
+// it, and putting such an entry "back" would act outside the installation.
+bool isInstalledPath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return parts.first() != QLatin1String(PackageInstaller::StagingName) &&
+           parts.first() != QLatin1String(PackageInstaller::BackupName);
+}
+
 QList<JournalEntry> readJournal(const QString &path)
 {
     QList<JournalEntry> entries;
@@ -55,7 +72,10 @@ QList<JournalEntry> readJournal(const QString &path)
         const int tab = line.indexOf('\t');
         if (tab != 1)
             continue;
-        entries.append({line.at(0), QString::fromUtf8(line.mid(2))});
+        const QString entryPath = QString::fromUtf8(line.mid(2));
+        if (!isInstalledPath(entryPath))
+            continue;
+        entries.append({line.at(0), entryPath});
     }
     return entries;
 }

@@ -56,8 +56,11 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
 
     if (arguments.packagePath.isEmpty() || !QDir::isAbsolutePath(arguments.packagePath))
         return fail(QStringLiteral("\"pkg_dir\" is not an absolute path"));
+    // A path that ends in "." or ".." names a folder, and its installation
+    // would be the folder above that ("/opt/hs/.." would be "/").
+    const QString programName = arguments.programName();
     if (arguments.executablePath.isEmpty() || !QDir::isAbsolutePath(arguments.executablePath) ||
-        arguments.programName().isEmpty())
+        programName.isEmpty() || programName == QLatin1String(".") || programName == QLatin1String(".."))
         return fail(QStringLiteral("\"exe_dir\" is not an absolute path of a program"));
     if (arguments.pid <= 0)
         return fail(QStringLiteral("\"pid\" is missing or no process id"));

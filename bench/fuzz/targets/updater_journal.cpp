@@ -1,8 +1,9 @@
 // The journal an interrupted update leaves in the installation's backup
 // folder, read by the next updater run to put everything back. The input
-// is the journal; the installation holds a program, a folder with a file
-// and a backup copy of each; beside the installation (in the same sandbox)
-// lie files of the user. Checks that putting back never touches anything
+// is the journal; the installation holds a program, a folder with a file,
+// a backup copy of each and a link to a folder of the user's; beside the
+// installation (in the same sandbox) lie that folder and more of the
+// user's files. Checks that putting back never touches anything
 // outside the installation, and leaves the installation folder itself.
 
 #include "fuzzsupport.h"
@@ -63,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     writeFile(backup + QStringLiteral("/files/haloscape"), "old program");
     writeFile(backup + QStringLiteral("/files/sub/file"), "old file");
     writeFile(s_sandbox + QStringLiteral("/outside/sentinel"), "the user's file");
-    writeFile(s_sandbox + QStringLiteral("/sentinel"), "the user's other file");
-    QDir().mkpath(s_sandbox + QStringLiteral("/empty"));
+    writeFile(s_sandbox + QStringLiteral("/x"), "the user's other file");
+    QDir().mkpath(s_sandbox + QStringLiteral("/e"));
+    // A folder of the user's linked into the installation.
+    QFile::link(QStringLiteral("../outside"), s_install + QStringLiteral("/data"));
     writeFile(backup + QStringLiteral("/journal"), FuzzSupport::bytes(data, size));
     const QStringList before = outsideInstallation();
 
