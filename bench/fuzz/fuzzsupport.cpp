@@ -144,7 +144,10 @@ QByteArray bytes(const std::uint8_t *data, std::size_t size)
 
 void fail(const char *file, int line, const QString &what)
 {
-    std::fprintf(stderr, "\n==fuzz== property broken at %s:%d: %s\n", file, line, qPrintable(what));
+    stopGuardingWrites();
+    // Inputs can be long; the saved input has it all.
+    const QString shown = what.size() > 600 ? what.left(300) + QStringLiteral(" [...] ") + what.right(300) : what;
+    std::fprintf(stderr, "\n==fuzz== property broken at %s:%d: %s\n", file, line, qPrintable(shown));
     std::abort();
 }
 

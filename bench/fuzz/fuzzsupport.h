@@ -31,6 +31,13 @@ void resetSettings();
 
 QByteArray bytes(const std::uint8_t *data, std::size_t size);
 
+// While set, every change the process makes to the file system (a file
+// made, opened for writing, linked, renamed or removed, a folder made or
+// removed) must land inside root, links on the way followed; any other
+// ends the run before it happens (writeguard.cpp).
+void guardWrites(const QString &root);
+void stopGuardingWrites();
+
 [[noreturn]] void fail(const char *file, int line, const QString &what);
 
 } // namespace FuzzSupport

@@ -200,6 +200,8 @@ def updater_seeds():
                                                                               "pkg_md5"))))
     put("updater_journal", "interrupted", "D\tsub\nA\tsub/new\nR\thaloscape\nR\tsub/file\n")
     put("updater_journal", "cut-short", "R\thaloscape\nA\tsub/ne")
+    # The sandbox's installation has "data", a link to a folder of the user's.
+    put("updater_journal", "through-linked-folder", "D\tsub\nA\tdata/readme\nR\tsub/file\n")
 
 
 if __name__ == "__main__":

@@ -199,6 +199,12 @@ void TestUpdater::argumentsParse_data()
             << QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"%1\",\"pid\":42,\"pkg_md5\":\"%2\"}")
                    .arg(QLatin1String(folder), md5)
             << false;
+    // Longer than any path: Qt's file name of it was the whole of it.
+    QTest::newRow("program path of 32 KiB")
+        << QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"/opt/%1/haloscape\",\"pid\":42,"
+                          "\"pkg_md5\":\"%2\"}")
+               .arg(QString(32 * 1024, QLatin1Char('d')), md5)
+        << false;
     QTest::newRow("relative package")
         << QStringLiteral("{\"pkg_dir\":\"p.zip\",\"exe_dir\":\"/opt/hs/haloscape\",\"pid\":1,\"pkg_md5\":\"%1\"}")
                .arg(md5)
@@ -359,6 +365,10 @@ void TestUpdater::journalActsOnlyInsideTheInstallation_data()
     QTest::newRow("replaced file above") << "R\t../outside.txt";
     QTest::newRow("made folder above") << "D\t../empty";
     QTest::newRow("made folder, the installation itself") << "D\t.";
+    // Through a link to a folder of the user's ("linked" -> the folder that
+    // holds outside.txt), as a journal of the installer never goes.
+    QTest::newRow("added file through a link") << "A\tlinked/outside.txt";
+    QTest::newRow("replaced file through a link") << "R\tlinked/outside.txt";
 }
 
 void TestUpdater::journalActsOnlyInsideTheInstallation()
@@ -371,6 +381,8 @@ void TestUpdater::journalActsOnlyInsideTheInstallation()
     QVERIFY(QDir().mkpath(backup + QStringLiteral("/files")));
     QVERIFY(writeFile(backup + QStringLiteral("/outside.txt"), "from the backup folder"));
     QVERIFY(writeFile(backup + QStringLiteral("/journal"), entry.arg(m_root->path()).toUtf8() + '\n'));
+    QVERIFY(QFile::link(m_root->path(), m_install + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(m_root->path(), backup + QStringLiteral("/files/linked")));
     const QMap<QString, QString> installed = snapshot(m_install);
 
     PackageInstaller next(m_install, QStringLiteral("haloscape"));

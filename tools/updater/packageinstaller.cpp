@@ -60,6 +60,25 @@ bool isInstalledPath(const QString &path)
            parts.first() != QLatin1String(PackageInstaller::BackupName);
 }
 
+// Whether no link (or file) stands where relative has a folder below root:
+// the installer never passes through a link on its way, so putting back
+// must not either (a link there leads out of the tree). A folder that is
+// missing ends the way: nothing below it can be reached.
+bool foldersOnTheWayAreReal(const fs::path &root, const fs::path &relative)
+{
+    fs::path folder = root;
+    for (auto part = relative.begin(); part != relative.end() && std::next(part) != relative.end(); ++part) {
+        folder /= *part;
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(folder, ec).type();
+        if (type == fs::file_type::not_found)
+            return true;
+        if (type != fs::file_type::directory)
+            return false;
+    }
+    return true;
+}
+
 QList<JournalEntry> readJournal(const QString &path)
 {
     QList<JournalEntry> entries;
@@ -260,6 +279,11 @@ bool PackageInstaller::rollBack()
         const fs::path rel = toFs(it->path);
         const fs::path target = install / rel;
         std::error_code ec;
+        if (!foldersOnTheWayAreReal(install, rel) || !foldersOnTheWayAreReal(backupFiles, rel)) {
+            // Never written so: a folder on the way became a link since.
+            log(QStringLiteral("not put back, a link on the way: %1").arg(it->path));
+            continue;
+        }
         switch (it->kind) {
         case 'A':
             if (pathExists(target))

@@ -1,6 +1,7 @@
 #include "updaterarguments.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,13 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
     if (partial)
         *partial = arguments;
 
+    // Longer than the system opens (PATH_MAX on Linux), and long enough
+    // for Qt's path parts to go wrong: the installation of a 32 KiB exe_dir
+    // was a prefix of it cut at no separator.
+    for (const char *key : {"pkg_dir", "exe_dir", "log_dir"}) {
+        if (QFile::encodeName(object.value(QLatin1String(key)).toString()).size() > MaxPathBytes)
+            return fail(QStringLiteral("\"%1\" is longer than any path").arg(QLatin1String(key)));
+    }
     if (arguments.packagePath.isEmpty() || !QDir::isAbsolutePath(arguments.packagePath))
         return fail(QStringLiteral("\"pkg_dir\" is not an absolute path"));
     // A path that ends in "." or ".." names a folder, and its installation

@@ -2,9 +2,9 @@
 // of the input picks the name's suffix (zip, 7z or rar, which decides the
 // format), the rest is the archive. It is unpacked into a folder of a
 // sandbox that also holds a file of its own outside that folder. Checks
-// that nothing lands or changes outside the output folder, that no link in
-// it leads out, and that a run ends either in success or in errors, never
-// both.
+// that nothing lands or changes outside the output folder (every call that
+// would is stopped and reported), that no link in it leads out, and that a run ends either in success or in errors,
+// never both.
 
 #include "fuzzsupport.h"
 
@@ -87,8 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const auto onError = QObject::connect(extractor, &UncompressManager::unzipError,
                                           [&errors](UncompressManager::ErrorCode, const QString &) { ++errors; });
     extractor->setPaths(archivePath, s_output);
+    // The output folder is made by the run itself.
+    QDir().mkpath(s_output);
+    FuzzSupport::guardWrites(s_output);
     extractor->start();
     extractor->wait();
+    FuzzSupport::stopGuardingWrites();
     QObject::disconnect(onFinished);
     QObject::disconnect(onError);
 

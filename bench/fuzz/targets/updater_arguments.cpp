@@ -35,10 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(arguments.pid > 0, QStringLiteral("no process"));
     static const QRegularExpression md5(QStringLiteral("^[0-9a-f]{32}$"));
     FUZZ_CHECK(md5.match(arguments.packageMd5).hasMatch(), QStringLiteral("no MD5"));
-    FUZZ_CHECK(!arguments.programName().isEmpty() &&
-                   QDir::cleanPath(arguments.installDir() + QLatin1Char('/') + arguments.programName()) ==
-                       QDir::cleanPath(QFileInfo(arguments.executablePath).absoluteFilePath()),
-               QStringLiteral("installation and program do not make the executable: ") + arguments.executablePath);
+    const QString joined = QDir::cleanPath(arguments.installDir() + QLatin1Char('/') + arguments.programName());
+    const QString executable = QDir::cleanPath(QFileInfo(arguments.executablePath).absoluteFilePath());
+    FUZZ_CHECK(!arguments.programName().isEmpty() && joined == executable,
+               QStringLiteral("installation and program do not make the executable: %1 + %2 = %3, not %4")
+                   .arg(arguments.installDir(), arguments.programName(), joined, executable));
     FUZZ_CHECK(QFileInfo(arguments.logFilePath()).fileName() == QLatin1String("update.log"),
                QStringLiteral("log file ") + arguments.logFilePath());
     return 0;

@@ -3,8 +3,9 @@
 // is the journal; the installation holds a program, a folder with a file,
 // a backup copy of each and a link to a folder of the user's; beside the
 // installation (in the same sandbox) lie that folder and more of the
-// user's files. Checks that putting back never touches anything
-// outside the installation, and leaves the installation folder itself.
+// user's files. Checks that putting back never changes anything outside
+// the installation (every call that would is stopped and reported), and
+// leaves the installation folder itself.
 
 #include "fuzzsupport.h"
 
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QStringList before = outsideInstallation();
 
     PackageInstaller installer(s_install, QStringLiteral("haloscape"));
+    FuzzSupport::guardWrites(s_install);
     installer.recoverInterrupted();
+    FuzzSupport::stopGuardingWrites();
 
     FUZZ_CHECK(outsideInstallation() == before, QStringLiteral("putting back changed files outside the installation"));
     FUZZ_CHECK(QFileInfo(s_install).isDir(), QStringLiteral("the installation folder is gone"));
