@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -73,6 +74,24 @@ QList<qint64> runningCopies(const QString &path)
             pids.append(pid);
     }
     return pids;
+}
+
+// The copies that no other copy started: the program forks itself for a
+// moment at start-up (the OpenGL renderer probe), and that child is no
+// second program.
+QList<qint64> runningPrograms(const QString &path)
+{
+    const QList<qint64> copies = runningCopies(path);
+    QList<qint64> programs;
+    for (const qint64 pid : copies) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (comm) state ppid ...": the parent follows the last ')'.
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const qint64 parent = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (!copies.contains(parent))
+            programs.append(pid);
+    }
+    return programs;
 }
 
 // True when the screen, read back from the X server, shows the built-in
@@ -323,7 +342,13 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     QVERIFY(QFileInfo(installation + QStringLiteral("/updateProgram/Update")).isExecutable());
     // The updated program is running; end it the way a logout would.
     QTRY_VERIFY_WITH_TIMEOUT(!runningCopies(program).isEmpty(), 30000);
-    const QList<qint64> started = runningCopies(program);
+    // Whatever the checks below find, no copy outlives the test (one left
+    // running holds the test's output open).
+    const auto endCopies = qScopeGuard([&program] {
+        for (const qint64 pid : runningCopies(program))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    const QList<qint64> started = runningPrograms(program);
     QCOMPARE(started.size(), 1);
     ::kill(pid_t(started.first()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(runningCopies(program).isEmpty(), 30000);

@@ -205,6 +205,10 @@ void TestUpdater::argumentsParse_data()
                           "\"pkg_md5\":\"%2\"}")
                .arg(QString(32 * 1024, QLatin1Char('d')), md5)
         << false;
+    QTest::newRow("program as a Qt resource path")
+        << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\"").arg(md5))
+               .replace(QLatin1String("/opt/hs/haloscape"), QLatin1String(":haloscape"))
+        << false;
     QTest::newRow("relative package")
         << QStringLiteral("{\"pkg_dir\":\"p.zip\",\"exe_dir\":\"/opt/hs/haloscape\",\"pid\":1,\"pkg_md5\":\"%1\"}")
                .arg(md5)

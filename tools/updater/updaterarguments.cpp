@@ -26,6 +26,16 @@ QString UpdaterArguments::logFilePath() const
     return QDir(dir).filePath(QStringLiteral("update.log"));
 }
 
+namespace {
+// An absolute path of the file system: Qt counts its resource paths
+// (":/x", ":x") as absolute too, and the updater would then work in a
+// folder named ":" wherever it was started.
+bool isAbsoluteFilePath(const QString &path)
+{
+    return QDir::isAbsolutePath(path) && !path.startsWith(QLatin1Char(':'));
+}
+} // namespace
+
 std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QString *error, UpdaterArguments *partial)
 {
     const auto fail = [error](const QString &why) {
@@ -62,13 +72,13 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
         if (QFile::encodeName(object.value(QLatin1String(key)).toString()).size() > MaxPathBytes)
             return fail(QStringLiteral("\"%1\" is longer than any path").arg(QLatin1String(key)));
     }
-    if (arguments.packagePath.isEmpty() || !QDir::isAbsolutePath(arguments.packagePath))
+    if (arguments.packagePath.isEmpty() || !isAbsoluteFilePath(arguments.packagePath))
         return fail(QStringLiteral("\"pkg_dir\" is not an absolute path"));
     // A path that ends in "." or ".." names a folder, and its installation
     // would be the folder above that ("/opt/hs/.." would be "/").
     const QString programName = arguments.programName();
-    if (arguments.executablePath.isEmpty() || !QDir::isAbsolutePath(arguments.executablePath) ||
-        programName.isEmpty() || programName == QLatin1String(".") || programName == QLatin1String(".."))
+    if (arguments.executablePath.isEmpty() || !isAbsoluteFilePath(arguments.executablePath) || programName.isEmpty() ||
+        programName == QLatin1String(".") || programName == QLatin1String(".."))
         return fail(QStringLiteral("\"exe_dir\" is not an absolute path of a program"));
     if (arguments.pid <= 0)
         return fail(QStringLiteral("\"pid\" is missing or no process id"));
