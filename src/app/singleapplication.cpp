@@ -24,6 +24,9 @@ QString userId()
 #endif
 }
 
+// A message with this in front waits for an answer on its connection.
+constexpr char kRequestMark = '\x02';
+
 QString lockDirectory()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -108,8 +111,8 @@ void SingleApplication::readMessage()
             if (!guard)
                 return;
             buffer->append(guard->readAll());
-            QString message;
-            const Frame frame = readFrame(*buffer, &message);
+            QByteArray payload;
+            const Frame frame = readFrame(*buffer, &payload);
             if (frame == Frame::Refused) {
                 guard->abort();
                 return;
@@ -118,22 +121,33 @@ void SingleApplication::readMessage()
                 return;
             guard->write("\x01", 1);
             guard->flush();
+            if (payload.startsWith(kRequestMark)) {
+                // The connection stays open for the answer.
+                const int replyId = m_nextReplyId++;
+                m_waiting.insert(replyId, guard);
+                emit requestReceived(QString::fromUtf8(payload.mid(1)), replyId);
+                return;
+            }
             guard->disconnectFromServer();
-            emit messageReceived(message);
+            emit messageReceived(QString::fromUtf8(payload));
         });
     }
 }
 
 QByteArray SingleApplication::frameMessage(const QString &message)
 {
-    const QByteArray payload = message.toUtf8();
+    return framePayload(message.toUtf8());
+}
+
+QByteArray SingleApplication::framePayload(const QByteArray &payload)
+{
     QByteArray frame;
     QDataStream out(&frame, QIODevice::WriteOnly);
     out << quint32(payload.size());
     return frame + payload;
 }
 
-SingleApplication::Frame SingleApplication::readFrame(const QByteArray &received, QString *message)
+SingleApplication::Frame SingleApplication::readFrame(const QByteArray &received, QByteArray *payload)
 {
     if (received.size() < 4)
         return Frame::Incomplete;
@@ -144,7 +158,7 @@ SingleApplication::Frame SingleApplication::readFrame(const QByteArray &received
         return Frame::Refused;
     if (quint32(received.size()) < 4 + length)
         return Frame::Incomplete;
-    *message = QString::fromUtf8(received.mid(4, int(length)));
+    *payload = received.mid(4, int(length));
     return Frame::Complete;
 }
 
@@ -167,6 +181,45 @@ bool SingleApplication::deliverMessage(const QString &message, int timeout)
         return false;
     // Wait for the acknowledgement so the message is known to have arrived.
     return socket.waitForReadyRead(timeout) && socket.read(1) == "\x01";
+}
+
+SingleApplication::Answer SingleApplication::deliverRequest(const QString &message, QString *reply, int connectTimeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(connectTimeout))
+        return Answer::NotRunning;
+    socket.write(framePayload(kRequestMark + message.toUtf8()));
+    if (!socket.waitForBytesWritten(connectTimeout) || !socket.waitForReadyRead(connectTimeout) ||
+        socket.read(1) != "\x01")
+        return Answer::NotRunning;
+    // The answer: one byte (1 done, 0 not), then text, then the instance
+    // hangs up. An instance that ends first leaves no answer.
+    QByteArray answer;
+    while (true) {
+        answer += socket.readAll();
+        if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(-1)) {
+            answer += socket.readAll();
+            break;
+        }
+    }
+    if (answer.isEmpty()) {
+        *reply = QStringLiteral("Haloscape ended before it answered.");
+        return Answer::Failed;
+    }
+    *reply = QString::fromUtf8(answer.mid(1));
+    return answer.at(0) == '\x01' ? Answer::Done : Answer::Failed;
+}
+
+void SingleApplication::sendReply(int replyId, bool done, const QString &text)
+{
+    QPointer<QLocalSocket> socket = m_waiting.take(replyId);
+    if (!socket)
+        return;
+    socket->write(done ? "\x01" : "\x00", 1);
+    socket->write(text.toUtf8());
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 void SingleApplication::setActivationWindow(QWidget *window)

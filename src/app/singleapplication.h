@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QMap>
+#include <QPointer>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // The application object of a program that runs once per user. The first
 // process holds a lock file and listens on a local socket; a later one sees
@@ -28,6 +32,14 @@ public:
     // request); false when no instance listens or it did not acknowledge.
     static bool deliverMessage(const QString &message, int timeout = 5000);
 
+    // A request that waits for the running instance's answer, as long as
+    // the instance takes (an addition copies files). NotRunning when no
+    // instance took it, Failed when the instance said no or ended first.
+    enum class Answer { Done, Failed, NotRunning };
+    static Answer deliverRequest(const QString &message, QString *reply, int connectTimeout = 5000);
+    // Answers the request requestReceived announced; each is answered once.
+    void sendReply(int replyId, bool done, const QString &text);
+
     // The window activateWindow() raises; none by default.
     void setActivationWindow(QWidget *window);
     QWidget *activationWindow() const;
@@ -40,19 +52,23 @@ public:
     static QString serverName();
 
     // A message between instances: a 32-bit big-endian byte count, then that
-    // many bytes of UTF-8. Longer messages are refused.
+    // many bytes of UTF-8 (a request starts with a mark byte). Longer
+    // messages are refused.
     static constexpr quint32 MaxMessageBytes = 64 * 1024;
     static QByteArray frameMessage(const QString &message);
+    static QByteArray framePayload(const QByteArray &payload);
     enum class Frame { Incomplete, Complete, Refused };
-    // What the bytes received so far on a connection hold; *message is set
+    // What the bytes received so far on a connection hold; *payload is set
     // when they hold a whole message.
-    static Frame readFrame(const QByteArray &received, QString *message);
+    static Frame readFrame(const QByteArray &received, QByteArray *payload);
 
 public slots:
     void activateWindow();
 
 signals:
     void messageReceived(const QString &message);
+    // A request sent with deliverRequest; answer it with sendReply.
+    void requestReceived(const QString &message, int replyId);
 
 private:
     void startServer();
@@ -62,4 +78,6 @@ private:
     QLocalServer *m_server = nullptr;
     QWidget *m_activationWindow = nullptr;
     bool m_running = false;
+    QMap<int, QPointer<QLocalSocket>> m_waiting;
+    int m_nextReplyId = 1;
 };

@@ -3,6 +3,7 @@
 #include "fixturefiles.h"
 #include "recordingwallpaper.h"
 #include "testenv.h"
+#include "testkeys.h"
 
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
@@ -305,8 +306,10 @@ void TestMainWindow::programUpdateStartsTheUpdater()
                               {"update_type", 1},
                               {"package_version", "2.0"},
                               {"package_url", m_server->url(QStringLiteral("/pkg/Setup_2.0.zip"))},
-                              {"package_md5", fileMd5(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")))}};
+                              {"package_md5", fileMd5(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")))},
+                              {"package_signature", testSignature(package)}};
     writeServiceReply(QStringLiteral("getLatestRelease.json"), QJsonDocument(release).toJson());
+    SettingConfig::instance()->setValue(Settings::PackagePublicKey, testPublicKey());
     QTemporaryDir programDir;
     const QString output = programDir.filePath(QStringLiteral("argument.txt"));
     QVERIFY(QDir(programDir.path()).mkpath(QStringLiteral("updateProgram")));
@@ -324,11 +327,14 @@ void TestMainWindow::programUpdateStartsTheUpdater()
     QVERIFY(m_window->isExitPending());
     QVERIFY(!m_window->updateCheckTimer().isActive());
     const QString pkg = SettingConfig::instance()->updatePath(QStringLiteral("Setup_2.0.zip"));
-    // The package the engine verified, with the release's MD5 for the updater to check again.
+    // The package the engine and the program verified, with the release's
+    // MD5 and signature and the key for the updater to check again.
     QCOMPARE(readFile(output), QJsonDocument(QJsonObject{{"pkg_dir", pkg},
                                                          {"exe_dir", QCoreApplication::applicationFilePath()},
                                                          {"pid", QCoreApplication::applicationPid()},
                                                          {"pkg_md5", release.value("package_md5")},
+                                                         {"pkg_sign", release.value("package_signature")},
+                                                         {"sign_key", testPublicKey()},
                                                          {"log_dir", SettingConfig::logDirectory()}})
                                    .toJson(QJsonDocument::Compact));
     QCOMPARE(readFile(pkg), package);
@@ -637,7 +643,10 @@ void TestMainWindow::updaterLaunch()
     QCOMPARE(argument.value("pid").toVariant().toLongLong(), QCoreApplication::applicationPid());
     QCOMPARE(argument.value("pkg_md5").toString(), md5);
     QCOMPARE(argument.value("log_dir").toString(), SettingConfig::logDirectory());
-    QCOMPARE(argument.size(), 5);
+    // No signature in that release: the updater refuses the package.
+    QCOMPARE(argument.value("pkg_sign").toString(), QString());
+    QCOMPARE(argument.value("sign_key").toString(), SettingConfig::instance()->value(Settings::PackagePublicKey));
+    QCOMPARE(argument.size(), 7);
     // Leave before the exit timer ends the test run.
     m_window.reset();
 }

@@ -3,7 +3,7 @@
 // gives the size of the pieces, the rest are the bytes sent. Checks that
 // the message read does not depend on how the bytes were cut, that a frame
 // made of a message reads back as that message, and that only the exact
-// request messages are taken as requests.
+// request and addition messages are taken as such.
 
 #include "fuzzsupport.h"
 
@@ -43,27 +43,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // As the instance reads it: what arrived so far, after every piece,
     // until the first verdict that is not "incomplete".
     QByteArray received;
-    QString message;
+    QByteArray payload;
     Frame verdict = Frame::Incomplete;
     for (int at = 0; at < sent.size() && verdict == Frame::Incomplete; at += piece) {
         received += sent.mid(at, piece);
-        verdict = SingleApplication::readFrame(received, &message);
+        verdict = SingleApplication::readFrame(received, &payload);
     }
-    QString whole;
+    QByteArray whole;
     const Frame wholeVerdict = SingleApplication::readFrame(sent, &whole);
     FUZZ_CHECK(verdict == wholeVerdict,
                QStringLiteral("in pieces %1, whole %2").arg(frameName(verdict), frameName(wholeVerdict)));
     if (verdict != Frame::Complete)
         return 0;
-    FUZZ_CHECK(message == whole, QStringLiteral("another message in pieces than whole"));
+    FUZZ_CHECK(payload == whole, QStringLiteral("another message in pieces than whole"));
 
-    QString again;
-    FUZZ_CHECK(SingleApplication::readFrame(SingleApplication::frameMessage(message), &again) == Frame::Complete &&
-                   again == message,
+    QByteArray again;
+    FUZZ_CHECK(SingleApplication::readFrame(SingleApplication::framePayload(payload), &again) == Frame::Complete &&
+                   again == payload,
                QStringLiteral("a framed message does not read back"));
 
+    // A request (mark byte first) carries an addition; anything else may be
+    // one of the plain requests.
+    const bool waitsForAnswer = payload.startsWith('\x02');
+    const QString message = QString::fromUtf8(waitsForAnswer ? payload.mid(1) : payload);
     CommandLine::Request request;
     if (CommandLine::requestFromMessage(message, request))
         FUZZ_CHECK(CommandLine::message(request) == message, QStringLiteral("taken as a request: ") + message);
+    QString addition;
+    if (CommandLine::additionFromMessage(message, &addition)) {
+        FUZZ_CHECK(!addition.isEmpty() && message.endsWith(addition),
+                   QStringLiteral("an addition read wrongly: ") + message);
+        // What the instance answers reads back on the caller's side.
+        int error = -1;
+        QString detail;
+        FUZZ_CHECK(CommandLine::parseAdditionReply(CommandLine::additionReply(3, addition), &error, &detail) &&
+                       error == 3 && detail == addition,
+                   QStringLiteral("an addition's answer does not read back: ") + addition);
+    }
     return 0;
 }
