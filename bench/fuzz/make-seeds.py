@@ -146,6 +146,45 @@ def instance_seeds():
     put("command_line", "quit", "--quit")
     put("command_line", "several", "-platform\0xcb\0--mute\0--hide\0--unknown")
     put("command_line", "help", "-h")
+    put("instance_message", "add-request", b"\x05" + frame("\x02add:/home/u/Videos/clip.mp4"))
+    put("command_line", "add-relative", "--add\0clip.mp4")
+    put("command_line", "add-several", "--add=https://example.com/wall\0--add\0page\0--mute")
+    put("command_line", "add-file-url", "--add\0file:clip.mp4")
+
+
+def host_channel_seeds():
+    # The first byte is the size of the pieces less one.
+    program = [{"op": "open", "id": 1, "output": "HDMI-A-1", "geometry": [0, 0, 1920, 1080]},
+               {"op": "load", "id": 1, "url": "file:///tmp/player/index.html", "model": "/tmp/model.dd"},
+               {"op": "pause", "id": 1, "paused": True}]
+    lines = "\n".join(compact(m) for m in program) + "\n  \n"
+    lines += compact({"op": "move", "id": 1, "output": "DP-1", "geometry": [1920, 0, 2560, 1440]}) + "\n"
+    put("host_channel", "program", b"\x03" + (lines + '{"op":"quit"').encode())
+    put("host_channel", "hello", b"\x07" + (compact({"op": "hello", "pid": 42, "placement": "layer-shell"}) + "\n" +
+                                           compact({"op": "loaded", "id": 1, "ok": True}) + "\n").encode())
+    put("host_channel", "odd-lines", b"\xff" + (compact({"op": "message", "id": 2, "text": "a\nb"}) +
+                                               "\r\nnot json\n[1,2]\n" +
+                                               compact({"op": "exposed", "id": 2, "exposed": False}) + "\n").encode())
+
+
+def signature_seeds():
+    # Signature text, key text, package bytes; "*" is the true signature or key.
+    package = b"PK\x03\x04 a package"
+    put("package_signature", "genuine", b"*\0*\0" + package)
+    put("package_signature", "malformed", b"not base64!\0*\0" + package)
+    put("package_signature", "other-key", b"*\0o9I6OItWB7l+H4sso8BzfyhWSpB7na3dvr+PqD9r5n4=\0" + package)
+    put("package_signature", "zero-signature", b" " + b"A" * 86 + b"== \0*\0")
+
+
+def catalog_seeds():
+    manifest = {"min_version": "1.0.0", "group": {"zh-cn": "我的合集", "en-us": "My collection"},
+                "videos": {"ocean.mp4": {"id": "ocean", "sound": False,
+                                         "names": {"zh-cn": "海洋", "en-us": "Ocean"}}}}
+    put("catalog_manifest", "manifest", json.dumps(manifest, ensure_ascii=False, indent=2) + "\n")
+    # After the NUL byte: the videos' bytes, here with a sound track each way.
+    put("catalog_manifest", "webm-with-sound", compact({"videos": {"night sky.webm": {"id": "sky"}}}).encode() +
+        b"\0\x1aE\xdf\xa3 A_OPUS")
+    put("catalog_manifest", "mp4-with-sound", b"{}\0\0\0\0\x18ftypisom....hdlr" + b"\0" * 8 + b"soun")
 
 
 def rar4_stored(name, data):
@@ -212,3 +251,6 @@ if __name__ == "__main__":
     instance_seeds()
     archive_seeds()
     updater_seeds()
+    host_channel_seeds()
+    signature_seeds()
+    catalog_seeds()
