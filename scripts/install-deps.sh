@@ -23,6 +23,8 @@ PACKAGES=(
   libsodium-dev
   # reads the crash dumps in the crash tests
   lldb
+  # the fuzz targets (libFuzzer) and the sanitizers' symbolizer
+  clang libclang-rt-14-dev llvm
   # fonts that render the Chinese interface texts
   fonts-noto-cjk
   # Thai, which the CJK fonts do not cover (the language list names it in Thai script)

@@ -114,11 +114,18 @@ bool CommandLine::requestFromMessage(const QString &message, Request &request)
 
 QString CommandLine::addMessage(const QString &pathOrAddress)
 {
+    // Relative paths mean the caller's folder, which the instance does not
+    // know: only an address goes as given. What is an address is decided as
+    // the instance decides it, and a file: address is a path too.
     QString target = pathOrAddress;
-    const QUrl url(pathOrAddress);
-    // Relative paths mean the caller's folder, which the instance does not know.
-    if (!(url.isValid() && url.scheme().size() > 1))
+    const QUrl url(pathOrAddress.trimmed(), QUrl::StrictMode);
+    if (!(url.isValid() && url.scheme().size() > 1)) {
         target = QFileInfo(pathOrAddress).absoluteFilePath();
+    } else if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty())
+            target = QFileInfo(path).absoluteFilePath();
+    }
     return QString::fromLatin1(kAddPrefix) + target;
 }
 

@@ -111,19 +111,14 @@ void SingleApplication::readMessage()
             if (!guard)
                 return;
             buffer->append(guard->readAll());
-            // A message is a 32-bit length followed by its UTF-8 bytes.
-            if (buffer->size() < 4)
-                return;
-            QDataStream in(*buffer);
-            quint32 length = 0;
-            in >> length;
-            if (length > 64 * 1024) {
+            QByteArray payload;
+            const Frame frame = readFrame(*buffer, &payload);
+            if (frame == Frame::Refused) {
                 guard->abort();
                 return;
             }
-            if (quint32(buffer->size()) < 4 + length)
+            if (frame == Frame::Incomplete)
                 return;
-            const QByteArray payload = buffer->mid(4, int(length));
             guard->write("\x01", 1);
             guard->flush();
             if (payload.startsWith(kRequestMark)) {
@@ -139,6 +134,34 @@ void SingleApplication::readMessage()
     }
 }
 
+QByteArray SingleApplication::frameMessage(const QString &message)
+{
+    return framePayload(message.toUtf8());
+}
+
+QByteArray SingleApplication::framePayload(const QByteArray &payload)
+{
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(payload.size());
+    return frame + payload;
+}
+
+SingleApplication::Frame SingleApplication::readFrame(const QByteArray &received, QByteArray *payload)
+{
+    if (received.size() < 4)
+        return Frame::Incomplete;
+    QDataStream in(received);
+    quint32 length = 0;
+    in >> length;
+    if (length > MaxMessageBytes)
+        return Frame::Refused;
+    if (quint32(received.size()) < 4 + length)
+        return Frame::Incomplete;
+    *payload = received.mid(4, int(length));
+    return Frame::Complete;
+}
+
 bool SingleApplication::sendMessage(const QString &message, int timeout)
 {
     if (!m_running)
@@ -152,11 +175,7 @@ bool SingleApplication::deliverMessage(const QString &message, int timeout)
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(timeout))
         return false;
-    const QByteArray payload = message.toUtf8();
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out << quint32(payload.size());
-    frame += payload;
+    const QByteArray frame = frameMessage(message);
     socket.write(frame);
     if (!socket.waitForBytesWritten(timeout))
         return false;
@@ -170,12 +189,7 @@ SingleApplication::Answer SingleApplication::deliverRequest(const QString &messa
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(connectTimeout))
         return Answer::NotRunning;
-    const QByteArray payload = kRequestMark + message.toUtf8();
-    QByteArray frame;
-    QDataStream out(&frame, QIODevice::WriteOnly);
-    out << quint32(payload.size());
-    frame += payload;
-    socket.write(frame);
+    socket.write(framePayload(kRequestMark + message.toUtf8()));
     if (!socket.waitForBytesWritten(connectTimeout) || !socket.waitForReadyRead(connectTimeout) ||
         socket.read(1) != "\x01")
         return Answer::NotRunning;

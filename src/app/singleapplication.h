@@ -51,6 +51,17 @@ public:
     // Where the running instance listens for the messages of later starts.
     static QString serverName();
 
+    // A message between instances: a 32-bit big-endian byte count, then that
+    // many bytes of UTF-8 (a request starts with a mark byte). Longer
+    // messages are refused.
+    static constexpr quint32 MaxMessageBytes = 64 * 1024;
+    static QByteArray frameMessage(const QString &message);
+    static QByteArray framePayload(const QByteArray &payload);
+    enum class Frame { Incomplete, Complete, Refused };
+    // What the bytes received so far on a connection hold; *payload is set
+    // when they hold a whole message.
+    static Frame readFrame(const QByteArray &received, QByteArray *payload);
+
 public slots:
     void activateWindow();
 

@@ -189,7 +189,9 @@ bool MinidumpReader::load(std::vector<std::uint8_t> bytes)
 
 bool MinidumpReader::readStack(std::uint64_t address, void *out, std::size_t len) const
 {
-    if (address < m_stackStart || address - m_stackStart + len > m_stack.size())
+    // Compared without adding to the address, which may lie anywhere in the
+    // 64-bit space (a dump's registers, the unwinder's sums) and wrap.
+    if (address < m_stackStart || len > m_stack.size() || address - m_stackStart > m_stack.size() - len)
         return false;
     std::memcpy(out, m_stack.data() + (address - m_stackStart), len);
     return true;

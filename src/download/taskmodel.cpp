@@ -36,7 +36,11 @@ QString TaskModel::fileName() const
 
 QString TaskModel::filePath() const
 {
-    return QDir(m_savePath).absoluteFilePath(fileName());
+    // Joined by hand: QDir takes a name that starts with ':' for a Qt
+    // resource path and would hand it back alone.
+    const QString name = fileName();
+    const QString folder = QDir(m_savePath).absolutePath();
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
 }
 
 void TaskModel::setGroupId(int groupId)

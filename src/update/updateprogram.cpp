@@ -32,6 +32,15 @@ bool isMd5(const QString &text)
     return pattern.match(text).hasMatch();
 }
 
+// The package is saved under its address's file name in the update folder,
+// and the updater is told that file: an address without one (a folder, "."
+// or "..") would name the folder itself or the one above it.
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
 UpdateProgram::WritableProbe &writableProbe()
 {
     static UpdateProgram::WritableProbe probe;
@@ -82,10 +91,16 @@ bool UpdateProgram::parseReleaseInfo(const QJsonDocument &reply)
         qWarning().noquote() << "release offers a package without a usable package_md5; not installed";
         return false;
     }
+    const QString address = release.value(QStringLiteral("package_url")).toString();
+    const QUrl packageUrl(address);
+    if (!packageUrl.isValid() || !isPlainFileName(packageUrl.fileName())) {
+        qWarning().noquote() << "release offers a package_url that names no package file; not installed:" << address;
+        return false;
+    }
     m_updateType = release.value(QStringLiteral("update_type")).toInt();
     m_packageName = release.value(QStringLiteral("package_name")).toString();
     m_packageVersion = release.value(QStringLiteral("package_version")).toString();
-    m_packageUrl = QUrl(release.value(QStringLiteral("package_url")).toString());
+    m_packageUrl = packageUrl;
     m_packageMd5 = md5;
     m_packageSignature = release.value(QStringLiteral("package_signature")).toString();
     return true;

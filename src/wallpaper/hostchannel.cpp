@@ -1,7 +1,14 @@
 #include "wallpaper/hostchannel.h"
 
 #include <QDebug>
+#include <QJsonArray>
 #include <QJsonDocument>
+
+namespace {
+// Far beyond any screen, and far enough from the ends of int that the right
+// and bottom edges of a rectangle stay within it.
+constexpr int GeometryLimit = 1 << 24;
+} // namespace
 
 HostChannel::HostChannel(QLocalSocket *socket, QObject *parent)
     : QObject(parent)
@@ -16,6 +23,15 @@ HostChannel::~HostChannel()
 {
     // No disconnected() from here on: the owner is going away.
     m_socket->disconnect(this);
+}
+
+QRect HostChannel::geometryOf(const QJsonObject &message)
+{
+    const QJsonArray values = message.value(QLatin1String("geometry")).toArray();
+    const auto value = [&values](int index, int lowest) {
+        return qBound(lowest, values.at(index).toInt(), GeometryLimit);
+    };
+    return QRect(value(0, -GeometryLimit), value(1, -GeometryLimit), value(2, 0), value(3, 0));
 }
 
 bool HostChannel::isConnected() const

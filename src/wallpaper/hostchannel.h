@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QObject>
+#include <QRect>
 
 // One end of the local socket between the program and its wallpaper host.
 // Messages are JSON objects, one compact object a line; "op" names each.
@@ -34,6 +35,10 @@ public:
     // Lines longer than this end the connection: a peer that sends them is
     // not one of ours.
     static constexpr qint64 MaxLineBytes = 4 * 1024 * 1024;
+
+    // The "geometry" of an open or move message, each value held to what a
+    // screen can have (the right and bottom edges of larger ones overflow).
+    static QRect geometryOf(const QJsonObject &message);
 
     void send(const QJsonObject &message);
     bool isConnected() const;

@@ -99,10 +99,8 @@ void WallpaperHost::onMessage(const QJsonObject &message)
     if (op == QLatin1String("close")) {
         close(id);
     } else if (op == QLatin1String("move")) {
-        const QJsonArray geometry = message.value(QLatin1String("geometry")).toArray();
         entry.output = message.value(QLatin1String("output")).toString();
-        entry.geometry =
-            QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+        entry.geometry = HostChannel::geometryOf(message);
         if (QScreen *screen = findScreen(entry.output, entry.geometry)) {
             if (entry.window) {
                 entry.window->setScreen(screen);
@@ -141,9 +139,7 @@ void WallpaperHost::open(int id, const QJsonObject &message)
     auto entry = std::make_unique<Entry>();
     entry->id = id;
     entry->output = message.value(QLatin1String("output")).toString();
-    const QJsonArray geometry = message.value(QLatin1String("geometry")).toArray();
-    entry->geometry =
-        QRect(geometry.at(0).toInt(), geometry.at(1).toInt(), geometry.at(2).toInt(), geometry.at(3).toInt());
+    entry->geometry = HostChannel::geometryOf(message);
     Entry &placed = *entry;
     m_entries[id] = std::move(entry);
     place(placed);

@@ -116,6 +116,47 @@ bool nameTimeWithin(const QString &name, const QDateTime &before, const QDateTim
            at.toSecsSinceEpoch() <= after.toSecsSinceEpoch() + 1;
 }
 
+// A Linux dump of one crashed thread as far as the reader and the unwinder
+// need it: a SIGSEGV, the thread's stack memory and its registers with the
+// stack and frame pointers at the given address.
+std::vector<std::uint8_t> threadDump(std::uint64_t stackStart, std::size_t stackSize, std::uint64_t pointer)
+{
+    using namespace MinidumpFormat;
+    constexpr std::uint32_t streams = 2;
+    const std::uint32_t threadListRva = sizeof(Header) + streams * sizeof(Directory);
+    const std::uint32_t exceptionRva = threadListRva + 4 + sizeof(Thread);
+    const std::uint32_t contextRva = exceptionRva + sizeof(ExceptionStreamData);
+    const std::uint32_t stackRva = contextRva + sizeof(ContextAmd64Data);
+    std::vector<std::uint8_t> bytes(stackRva + stackSize, 0x5a);
+    const auto put = [&bytes](std::uint32_t at, const auto &value) {
+        const auto *from = reinterpret_cast<const std::uint8_t *>(&value);
+        std::copy(from, from + sizeof value, bytes.begin() + at);
+    };
+
+    put(0, Header{Signature, Version, streams, std::uint32_t(sizeof(Header)), 0, 0, 0});
+    put(sizeof(Header), Directory{ThreadListStream, {4 + std::uint32_t(sizeof(Thread)), threadListRva}});
+    put(sizeof(Header) + sizeof(Directory),
+        Directory{ExceptionStream, {std::uint32_t(sizeof(ExceptionStreamData)), exceptionRva}});
+    put(threadListRva, std::uint32_t(1));
+    Thread thread{};
+    thread.threadId = 4242;
+    thread.stack = {stackStart, {std::uint32_t(stackSize), stackRva}};
+    thread.threadContext = {std::uint32_t(sizeof(ContextAmd64Data)), contextRva};
+    put(threadListRva + 4, thread);
+    ExceptionStreamData exception{};
+    exception.threadId = 4242;
+    exception.exceptionRecord.exceptionCode = SIGSEGV;
+    exception.threadContext = thread.threadContext;
+    put(exceptionRva, exception);
+    ContextAmd64Data context{};
+    context.contextFlags = ContextAmd64All;
+    context.rsp = pointer;
+    context.rbp = pointer;
+    context.rip = 0x401000;
+    put(contextRva, context);
+    return bytes;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<StackFrame>)
@@ -135,6 +176,8 @@ private slots:
     void signalExceptionCodes();
     void dumpNames_data();
     void dumpNames();
+    void stackReadsStayInTheDump_data();
+    void stackReadsStayInTheDump();
     void objectStoreChecksSignature_data();
     void objectStoreChecksSignature();
 
@@ -324,6 +367,47 @@ void TestCrash::dumpNames()
     QCOMPARE(MiniDump::formatDumpName(name, std::size_t(expected.size()), id.constData(), 2026, 12, 6, 10, 45, 3),
              std::size_t(0));
     QCOMPARE(name[0], '\0');
+}
+
+void TestCrash::stackReadsStayInTheDump_data()
+{
+    QTest::addColumn<quint64>("stackStart");
+    QTest::addColumn<int>("stackSize");
+    QTest::addColumn<quint64>("address");
+    QTest::addColumn<bool>("held");
+    const quint64 top = ~quint64(0);
+    QTest::newRow("first word") << quint64(0x7ffd0000) << 64 << quint64(0x7ffd0000) << true;
+    QTest::newRow("last word") << quint64(0x7ffd0000) << 64 << quint64(0x7ffd0038) << true;
+    QTest::newRow("across the end") << quint64(0x7ffd0000) << 64 << quint64(0x7ffd0039) << false;
+    QTest::newRow("below the start") << quint64(0x7ffd0000) << 64 << quint64(0x7ffcfff8) << false;
+    QTest::newRow("stack smaller than a word") << quint64(0x7ffd0000) << 4 << quint64(0x7ffd0000) << false;
+    // Address arithmetic that wraps around must not land inside the stack.
+    QTest::newRow("last bytes of the address space") << quint64(0) << 64 << top - 3 << false;
+    QTest::newRow("stack at the end of the address space") << top - 63 << 64 << top - 7 << true;
+}
+
+void TestCrash::stackReadsStayInTheDump()
+{
+    QFETCH(quint64, stackStart);
+    QFETCH(int, stackSize);
+    QFETCH(quint64, address);
+    QFETCH(bool, held);
+    const std::vector<std::uint8_t> bytes = threadDump(stackStart, std::size_t(stackSize), address);
+    MinidumpReader dump;
+    QVERIFY2(dump.load(bytes), dump.error().c_str());
+    std::uint64_t word = 0;
+    QCOMPARE(dump.readStack(address, &word, sizeof word), held);
+    if (held)
+        QCOMPARE(word, quint64(0x5a5a5a5a5a5a5a5a));
+
+    // The crash report program unwinds from those registers and still
+    // makes its text.
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("DumpFile-x.dmp")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+    file.close();
+    QVERIFY(CrashReporter::stackTextFor(file.fileName()).startsWith(QStringLiteral("Exception: EXCEPTION_")));
 }
 
 void TestCrash::objectStoreChecksSignature_data()

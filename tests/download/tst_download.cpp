@@ -127,7 +127,7 @@ TaskModel *DownloadTest::model(const QString &path, const QString &md5, const QS
 
 QString DownloadTest::serve(const QString &name, qint64 size, quint64 seed)
 {
-    return writeRandomFile(m_root->filePath(name), size, seed);
+    return writeRandomFile(m_root->path() + QLatin1Char('/') + name, size, seed);
 }
 
 QJsonArray DownloadTest::requestsOf(const QString &method, const QString &path)
@@ -154,19 +154,23 @@ static QString rangeOf(const QJsonValue &request)
 
 void DownloadTest::downloadsAndVerifies_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("withMd5");
     QTest::addColumn<bool>("upperCaseMd5");
-    QTest::newRow("verified") << true << false;
-    QTest::newRow("verified, digest in capitals") << true << true;
-    QTest::newRow("no digest given") << false << false;
+    QTest::newRow("verified") << "pkg.7z" << true << false;
+    QTest::newRow("verified, digest in capitals") << "pkg.7z" << true << true;
+    QTest::newRow("no digest given") << "pkg.7z" << false << false;
+    // Qt reads a path that starts with a colon as one of its resources.
+    QTest::newRow("name starting with a colon") << ":intro.mp4" << true << false;
 }
 
 void DownloadTest::downloadsAndVerifies()
 {
+    QFETCH(QString, name);
     QFETCH(bool, withMd5);
     QFETCH(bool, upperCaseMd5);
-    const QString md5 = serve(QStringLiteral("pkg.7z"), 300000);
-    TaskModel *taskModel = model(QStringLiteral("/pkg.7z"), withMd5 ? (upperCaseMd5 ? md5.toUpper() : md5) : QString());
+    const QString md5 = serve(name, 300000);
+    TaskModel *taskModel = model(QLatin1Char('/') + name, withMd5 ? (upperCaseMd5 ? md5.toUpper() : md5) : QString());
     DownloadTask task;
     task.setTask(taskModel);
     TaskSpies spies(&task);
@@ -177,15 +181,15 @@ void DownloadTest::downloadsAndVerifies()
     QCOMPARE(spies.error.size(), 0);
     QCOMPARE(spies.downloadFinish.size(), 1);
     QCOMPARE(spies.checkMD5Finish.size(), 1);
-    QCOMPARE(fileMd5(m_save->filePath(QStringLiteral("pkg.7z"))), md5);
-    QVERIFY(!QFile::exists(m_save->filePath(QStringLiteral("pkg.7z_tmp"))));
+    QCOMPARE(fileMd5(m_save->path() + QLatin1Char('/') + name), md5);
+    QVERIFY(!QFile::exists(m_save->path() + QLatin1Char('/') + name + QStringLiteral("_tmp")));
     auto *finished = spies.finish.first().at(0).value<TaskModel *>();
     QCOMPARE(finished, task.taskModel());
     QVERIFY(finished->isFinished());
     QCOMPARE(finished->fileSize(), qint64(300000));
     // The caller's model is not the one the task works on.
     QVERIFY(!taskModel->isFinished());
-    const QJsonArray gets = requestsOf(QStringLiteral("GET"), QStringLiteral("/pkg.7z"));
+    const QJsonArray gets = requestsOf(QStringLiteral("GET"), QLatin1Char('/') + name);
     QCOMPARE(gets.size(), 1);
     QCOMPARE(rangeOf(gets.first()), QString());
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -76,17 +77,19 @@ QList<qint64> runningCopies(const QString &path)
     return pids;
 }
 
-// Those of them that no other copy started: the program forks short-lived
-// children of itself (the OpenGL renderer probe) that run the same executable.
-QList<qint64> programCopies(const QString &path)
+// The copies that no other copy started: the program forks itself for a
+// moment at start-up (the OpenGL renderer probe), and that child is no
+// second program.
+QList<qint64> runningPrograms(const QString &path)
 {
-    const QList<qint64> all = runningCopies(path);
+    const QList<qint64> copies = runningCopies(path);
     QList<qint64> programs;
-    for (const qint64 pid : all) {
-        // /proc/<pid>/stat: "pid (name) state ppid ..."; the name may hold spaces.
-        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
-        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && !all.contains(fields.at(1).toLongLong()))
+    for (const qint64 pid : copies) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (comm) state ppid ...": the parent follows the last ')'.
+        const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+        const qint64 parent = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toLongLong();
+        if (!copies.contains(parent))
             programs.append(pid);
     }
     return programs;
@@ -356,8 +359,14 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     QVERIFY(QFileInfo(program).isExecutable());
     QVERIFY(QFileInfo(installation + QStringLiteral("/updateProgram/Update")).isExecutable());
     // The updated program is running; end it the way a logout would.
-    QTRY_VERIFY_WITH_TIMEOUT(!programCopies(program).isEmpty(), 30000);
-    const QList<qint64> started = programCopies(program);
+    QTRY_VERIFY_WITH_TIMEOUT(!runningCopies(program).isEmpty(), 30000);
+    // Whatever the checks below find, no copy outlives the test (one left
+    // running holds the test's output open).
+    const auto endCopies = qScopeGuard([&program] {
+        for (const qint64 pid : runningCopies(program))
+            ::kill(pid_t(pid), SIGKILL);
+    });
+    const QList<qint64> started = runningPrograms(program);
     QCOMPARE(started.size(), 1);
     ::kill(pid_t(started.first()), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(runningCopies(program).isEmpty(), 30000);

@@ -58,7 +58,7 @@ private:
     // Runs the program with arguments to its end; its exit code, its output
     // in out and its error output in err.
     int runRequest(const QStringList &arguments, QString *out = nullptr, QString *err = nullptr,
-                   const QString &runtimeDir = {});
+                   const QString &runtimeDir = {}, const QString &workingDir = {});
     // The windows of a process that are on the screen.
     static QStringList visibleWindows(qint64 pid, const QString &name = QString());
     QVariant storedSetting(const QString &key) const;
@@ -141,9 +141,11 @@ std::unique_ptr<QProcess> TestStartup::startProgram(const QStringList &arguments
     return process;
 }
 
-int TestStartup::runRequest(const QStringList &arguments, QString *out, QString *err, const QString &runtimeDir)
+int TestStartup::runRequest(const QStringList &arguments, QString *out, QString *err, const QString &runtimeDir,
+                            const QString &workingDir)
 {
     QProcess process;
+    process.setWorkingDirectory(workingDir);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HALOSCAPE_CONFIG_DIR"), m_env->configDir());
     if (!runtimeDir.isEmpty())
@@ -518,9 +520,16 @@ void TestStartup::addFromCommandLine()
         QCOMPARE(QJsonDocument::fromJson(description.readAll()).object().value(QStringLiteral("kind")).toString(),
                  test.kind);
     }
-    // Only the five added are there: nothing of the refused ones, no copy
+    // Relative to the caller's folder, not the instance's: a path and a
+    // file: address without a folder.
+    for (const QString &relative : {QStringLiteral("red clip.mp4"), QStringLiteral("file:green.png")}) {
+        err.clear();
+        QVERIFY2(runRequest({QStringLiteral("--add"), relative}, nullptr, &err, {}, files) == 0,
+                 qPrintable(relative + QStringLiteral(": ") + err));
+    }
+    // Only the seven added are there: nothing of the refused ones, no copy
     // half done.
-    QCOMPARE(QDir(mine).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+    QCOMPARE(QDir(mine).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 7);
     // Adding does not select.
     QCOMPARE(storedSetting(QStringLiteral("SETTING/cur_sel_res_id")).toString(), QStringLiteral("gray"));
 

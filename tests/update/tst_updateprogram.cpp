@@ -62,7 +62,8 @@ private slots:
     void packageDownloadWithProgressAndMd5();
     void wrongMd5OffersRetry_data();
     void wrongMd5OffersRetry();
-    void packageWithoutUsableMd5IsNotFetched();
+    void unusablePackageIsNotFetched_data();
+    void unusablePackageIsNotFetched();
     void badSignatureRefusesPackage_data();
     void badSignatureRefusesPackage();
     void unsignedReleaseIsNotFetched();
@@ -271,13 +272,39 @@ void TestUpdateProgram::wrongMd5OffersRetry()
     QVERIFY(!QFile::exists(SettingConfig::instance()->updatePath("Setup.zip")));
 }
 
-void TestUpdateProgram::packageWithoutUsableMd5IsNotFetched()
+void TestUpdateProgram::unusablePackageIsNotFetched_data()
 {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("no md5") << "package_md5"
+                            << ""
+                            << "without a usable package_md5";
+    // The package is saved under the address's file name in the update
+    // folder; without one it would be the folder itself or the one above.
+    const QString noFile = QStringLiteral("names no package file");
+    QTest::newRow("address of a folder") << "package_url"
+                                         << "/pkg/" << noFile;
+    QTest::newRow("address of the folder above") << "package_url"
+                                                 << "/pkg/%2E%2E" << noFile;
+    QTest::newRow("address of the folder itself") << "package_url"
+                                                  << "/pkg/." << noFile;
+    // Its file name reads well, but the download would be given no address.
+    QTest::newRow("no address at all") << "package_url"
+                                       << "http://127.0.0.1:99999999/pkg/Setup.zip" << noFile;
+}
+
+void TestUpdateProgram::unusablePackageIsNotFetched()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, warning);
     QJsonObject reply = release("Setup.zip", "package");
-    reply.insert("package_md5", "");
+    reply.insert(key, key == QLatin1String("package_url") && value.startsWith(QLatin1Char('/')) ? m_server->url(value)
+                                                                                                : value);
     QSignalSpy selection(m_updater.get(), &UpdateProgram::programVerUpdateSelReply);
     SettingConfig::instance()->setValue(Settings::IsUserUpdate, false);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("without a usable package_md5"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
     m_updater->onCheckProgramUpdate(json(reply));
     QCOMPARE(selection.count(), 1);
     QCOMPARE(selection.first().first().toBool(), false);

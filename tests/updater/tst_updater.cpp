@@ -49,6 +49,8 @@ private slots:
     void failureMidInstallRestoresBackupExactly_data();
     void failureMidInstallRestoresBackupExactly();
     void interruptedInstallIsRolledBackNextTime();
+    void journalActsOnlyInsideTheInstallation_data();
+    void journalActsOnlyInsideTheInstallation();
     void newProgramThatDoesNotStartIsRolledBack();
 
     void waitByProcessId_data();
@@ -229,6 +231,26 @@ void TestUpdater::argumentsParse_data()
     QTest::newRow("the two old keys only") << object(QString()) << false;
     QTest::newRow("no pid") << object(QStringLiteral(",\"pkg_md5\":\"%1\"").arg(md5)) << false;
     QTest::newRow("md5 too short") << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"abc\"")) << false;
+    // Numbers that name no process: beyond any pid (converting it was
+    // undefined), a fraction, zero and below.
+    for (const char *pid : {"1e300", "4294967338", "42.5", "0", "-42"})
+        QTest::newRow(qPrintable(QStringLiteral("pid %1").arg(QLatin1String(pid))))
+            << object(QStringLiteral(",\"pid\":%1,\"pkg_md5\":\"%2\"").arg(QLatin1String(pid), md5)) << false;
+    for (const char *folder : {"/opt/hs/..", "/opt/hs/."})
+        QTest::newRow(qPrintable(QStringLiteral("program %1").arg(QLatin1String(folder))))
+            << QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"%1\",\"pid\":42,\"pkg_md5\":\"%2\"}")
+                   .arg(QLatin1String(folder), md5)
+            << false;
+    // Longer than any path: Qt's file name of it was the whole of it.
+    QTest::newRow("program path of 32 KiB")
+        << QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"/opt/%1/haloscape\",\"pid\":42,"
+                          "\"pkg_md5\":\"%2\"}")
+               .arg(QString(32 * 1024, QLatin1Char('d')), md5)
+        << false;
+    QTest::newRow("program as a Qt resource path")
+        << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\"").arg(md5))
+               .replace(QLatin1String("/opt/hs/haloscape"), QLatin1String(":haloscape"))
+        << false;
     QTest::newRow("relative package")
         << QStringLiteral("{\"pkg_dir\":\"p.zip\",\"exe_dir\":\"/opt/hs/haloscape\",\"pid\":1,\"pkg_md5\":\"%1\"}")
                .arg(md5)
@@ -487,6 +509,47 @@ void TestUpdater::interruptedInstallIsRolledBackNextTime()
     next.commit();
     QCOMPARE(readFile(m_install + QStringLiteral("/player/index.html")), QByteArray("NEW PAGE"));
     QCOMPARE(next.installedFiles().size(), 5);
+}
+
+void TestUpdater::journalActsOnlyInsideTheInstallation_data()
+{
+    QTest::addColumn<QString>("entry");
+    // Lines the installer never writes: what they name lies outside the
+    // installation (beside it: outside.txt, the empty folder "empty").
+    QTest::newRow("added file above") << "A\t../outside.txt";
+    QTest::newRow("added file by its absolute path") << "A\t%1/outside.txt";
+    QTest::newRow("replaced file above") << "R\t../outside.txt";
+    QTest::newRow("made folder above") << "D\t../empty";
+    QTest::newRow("made folder, the installation itself") << "D\t.";
+    // Through a link to a folder of the user's ("linked" -> the folder that
+    // holds outside.txt), as a journal of the installer never goes.
+    QTest::newRow("added file through a link") << "A\tlinked/outside.txt";
+    QTest::newRow("replaced file through a link") << "R\tlinked/outside.txt";
+}
+
+void TestUpdater::journalActsOnlyInsideTheInstallation()
+{
+    QFETCH(QString, entry);
+    const QString backup = m_install + QLatin1Char('/') + QLatin1String(PackageInstaller::BackupName);
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("outside.txt")), "the user's file"));
+    QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("empty"))));
+    // What a "replaced" entry above would be put back from (files/../).
+    QVERIFY(QDir().mkpath(backup + QStringLiteral("/files")));
+    QVERIFY(writeFile(backup + QStringLiteral("/outside.txt"), "from the backup folder"));
+    QVERIFY(writeFile(backup + QStringLiteral("/journal"), entry.arg(m_root->path()).toUtf8() + '\n'));
+    QVERIFY(QFile::link(m_root->path(), m_install + QStringLiteral("/linked")));
+    QVERIFY(QFile::link(m_root->path(), backup + QStringLiteral("/files/linked")));
+    const QMap<QString, QString> installed = snapshot(m_install);
+
+    PackageInstaller next(m_install, QStringLiteral("haloscape"));
+    QVERIFY(next.recoverInterrupted());
+    QCOMPARE(readFile(m_root->filePath(QStringLiteral("outside.txt"))), QByteArray("the user's file"));
+    QVERIFY(QFileInfo(m_root->filePath(QStringLiteral("empty"))).isDir());
+    QVERIFY(QFileInfo(m_install).isDir());
+    QMap<QString, QString> expected = installed;
+    for (auto it = expected.begin(); it != expected.end();)
+        it = it.key().startsWith(QLatin1String(PackageInstaller::BackupName)) ? expected.erase(it) : std::next(it);
+    QCOMPARE(snapshot(m_install), expected);
 }
 
 void TestUpdater::newProgramThatDoesNotStartIsRolledBack()

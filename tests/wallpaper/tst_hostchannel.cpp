@@ -1,9 +1,11 @@
 // The line protocol between the program and its wallpaper host, over a real
 // local socket: messages arrive whole and in order however the bytes are
-// cut, a line that is no message is skipped, and a peer that sends an
-// endless line is cut off rather than buffered without end.
+// cut, a line that is no message is skipped, a peer that sends an endless
+// line is cut off rather than buffered without end, and a geometry of any
+// numbers is a rectangle whose edges do not overflow.
 #include "wallpaper/hostchannel.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -107,6 +109,35 @@ private slots:
             QCoreApplication::processEvents();
         }
         QTRY_VERIFY(!m_channel->isConnected());
+    }
+
+    void geometryIsHeldToScreenSizes_data()
+    {
+        QTest::addColumn<QJsonValue>("geometry");
+        QTest::addColumn<QRect>("expected");
+        constexpr int Limit = 1 << 24;
+        QTest::newRow("a screen") << QJsonValue(QJsonArray{1920, 0, 2560, 1440}) << QRect(1920, 0, 2560, 1440);
+        QTest::newRow("left of the first")
+            << QJsonValue(QJsonArray{-1280, -200, 1280, 1024}) << QRect(-1280, -200, 1280, 1024);
+        // The right edge of this one is past the end of int.
+        QTest::newRow("at the end of int") << QJsonValue(QJsonArray{2147483647, 0, 2, 1}) << QRect(Limit, 0, 2, 1);
+        QTest::newRow("largest everything") << QJsonValue(QJsonArray{2147483647, 2147483647, 2147483647, 2147483647})
+                                            << QRect(Limit, Limit, Limit, Limit);
+        QTest::newRow("smallest everything")
+            << QJsonValue(QJsonArray{-2147483647 - 1, -2147483647 - 1, -2147483647 - 1, -2147483647 - 1})
+            << QRect(-Limit, -Limit, 0, 0);
+        QTest::newRow("beyond any number") << QJsonValue(QJsonArray{1e300, -1e300, 1e300, 1e300}) << QRect(0, 0, 0, 0);
+        QTest::newRow("missing") << QJsonValue() << QRect(0, 0, 0, 0);
+        QTest::newRow("cut short") << QJsonValue(QJsonArray{10, 20}) << QRect(10, 20, 0, 0);
+    }
+    void geometryIsHeldToScreenSizes()
+    {
+        QFETCH(QJsonValue, geometry);
+        QFETCH(QRect, expected);
+        const QRect read = HostChannel::geometryOf(
+            {{QStringLiteral("op"), QStringLiteral("open")}, {QStringLiteral("geometry"), geometry}});
+        QCOMPARE(read, expected);
+        QVERIFY(read.width() >= 0 && read.height() >= 0);
     }
 
 private:

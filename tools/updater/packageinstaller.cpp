@@ -43,6 +43,42 @@ struct JournalEntry
     QString path;
 };
 
+// A path this installer writes into a journal: relative to the
+// installation, every part a name (no "." or ".."), outside its own backup
+// and staging folders. A journal holding anything else was not written by
+// it, and putting such an entry "back" would act outside the installation.
+bool isInstalledPath(const QString &path)
+{
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QChar(0)))
+        return false;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return parts.first() != QLatin1String(PackageInstaller::StagingName) &&
+           parts.first() != QLatin1String(PackageInstaller::BackupName);
+}
+
+// Whether no link (or file) stands where relative has a folder below root:
+// the installer never passes through a link on its way, so putting back
+// must not either (a link there leads out of the tree). A folder that is
+// missing ends the way: nothing below it can be reached.
+bool foldersOnTheWayAreReal(const fs::path &root, const fs::path &relative)
+{
+    fs::path folder = root;
+    for (auto part = relative.begin(); part != relative.end() && std::next(part) != relative.end(); ++part) {
+        folder /= *part;
+        std::error_code ec;
+        const fs::file_type type = fs::symlink_status(folder, ec).type();
+        if (type == fs::file_type::not_found)
+            return true;
+        if (type != fs::file_type::directory)
+            return false;
+    }
+    return true;
+}
+
 QList<JournalEntry> readJournal(const QString &path)
 {
     QList<JournalEntry> entries;
@@ -55,7 +91,10 @@ QList<JournalEntry> readJournal(const QString &path)
         const int tab = line.indexOf('\t');
         if (tab != 1)
             continue;
-        entries.append({line.at(0), QString::fromUtf8(line.mid(2))});
+        const QString entryPath = QString::fromUtf8(line.mid(2));
+        if (!isInstalledPath(entryPath))
+            continue;
+        entries.append({line.at(0), entryPath});
     }
     return entries;
 }
@@ -237,6 +276,11 @@ bool PackageInstaller::rollBack()
         const fs::path rel = toFs(it->path);
         const fs::path target = install / rel;
         std::error_code ec;
+        if (!foldersOnTheWayAreReal(install, rel) || !foldersOnTheWayAreReal(backupFiles, rel)) {
+            // Never written so: a folder on the way became a link since.
+            log(QStringLiteral("not put back, a link on the way: %1").arg(it->path));
+            continue;
+        }
         switch (it->kind) {
         case 'A':
             if (pathExists(target))

@@ -9,6 +9,8 @@
 struct UpdaterArguments
 {
     static constexpr int DefaultWaitMs = 60000;
+    // The longest path an argument may name, in bytes.
+    static constexpr int MaxPathBytes = 4096;
 
     // "pkg_dir": the package file.
     QString packagePath;
