@@ -90,6 +90,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(DataCenter::instance(), &DataCenter::resInfoAdopted, this, &MainWindow::onStartWallpaper);
 
     createWallpaperManager();
+    // What the cache can play starts now, not after the update check: with a
+    // service that does not answer that takes minutes. A catalogue adopted
+    // later reaches the pages as it always does. From the event loop, so
+    // that the screen dialog (several screens) is not run from in here.
+    if (selectionPlaysFromCache())
+        QTimer::singleShot(0, this, &MainWindow::onStartWallpaper);
 
     m_tray->setActionVisible(ChangeAudioKey, SettingConfig::instance()->value(Settings::SupportVoiced));
 
@@ -376,6 +382,16 @@ void MainWindow::onStartWallpaper()
                              .arg(config->value(Settings::CurSelResType) == 1 ? QStringLiteral("game video")
                                                                               : QStringLiteral("wallpaper"),
                                   config->value(Settings::CurSelResId));
+}
+
+bool MainWindow::selectionPlaysFromCache() const
+{
+    SettingConfig *config = SettingConfig::instance();
+    const bool game = config->value(Settings::CurSelResType) == 1;
+    const QString id = config->value(Settings::CurSelResId);
+    if (!game && (id.isEmpty() || id == BuiltInWallpaperId))
+        return true;
+    return DataCenter::instance()->hasLocalFiles(game, id);
 }
 
 void MainWindow::createWallpaperManager()

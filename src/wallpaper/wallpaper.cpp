@@ -12,7 +12,15 @@ WallPaper::WallPaper(QScreen *screen)
 {
     setScreen(screen);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+#ifdef Q_OS_WIN
     setAttribute(Qt::WA_TranslucentBackground);
+#else
+    // Nothing lies under a wallpaper that could show through it, and a
+    // translucent window costs a full-screen clear before every frame the
+    // page paints. Every pixel is painted, by the page or by paintEvent.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+#endif
     // Start on the screen it belongs to, so going full screen picks that one.
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (screen) {
@@ -72,10 +80,12 @@ void WallPaper::restorePlace()
 WallPaper::~WallPaper() = default;
 
 void WallPaper::loadContent()
-{}
+{
+}
 
 void WallPaper::publishToPage(const QString &, const QString &)
-{}
+{
+}
 
 bool WallPaper::attachToDesktop()
 {

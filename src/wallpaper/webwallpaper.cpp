@@ -134,6 +134,7 @@ void WebWallPaper::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setClipRegion(region);
+    // Transparent where the window has an alpha channel, black elsewhere.
     painter.fillRect(rect(), QColor(0, 0, 0, 0));
 }
 
