@@ -189,20 +189,25 @@ for run in $(seq 1 "$RUNS"); do
 done
 
 chromium_median="$(median_of "${t_chromium[@]}")"
+if [ "$chromium_median" = no ]; then
+  # Without the reference the figures mean nothing.
+  echo "chromium --app showed no frame: nothing measured (see its log)" >&2
+  exit 1
+fi
 row() { # NAME TIMES...
   local name="$1"
   shift
-  local median ratio="-"
+  local median ratio=""
   median="$(median_of "$@")"
-  if [ "$median" != no ] && [ "$chromium_median" != no ]; then
-    ratio="$(echo "scale=2; $median / $chromium_median" | bc -l | sed 's/^\./0./')x"
+  if [ "$median" != no ]; then
+    ratio="$(echo "scale=2; $median / $chromium_median" | bc -l | sed 's/^\./0./')x chromium"
   fi
-  printf '  %-28s %-34s %s chromium\n' "$name" "$(summary "$@")" "$ratio"
+  printf '  %-36s %-30s %s\n' "$name" "$(summary "$@")" "$ratio"
 }
 row "haloscape, service answers" "${t_answers[@]}"
 row "haloscape, service refuses" "${t_refuses[@]}"
 row "haloscape, service hangs" "${t_hangs[@]}"
 row "haloscape, service slow (${SLOW_MS} ms)" "${t_slow[@]}"
-printf '  %-28s %s\n' "chromium --app, same page" "$(summary "${t_chromium[@]}")"
+printf '  %-36s %s\n' "chromium --app, same page" "$(summary "${t_chromium[@]}")"
 echo "  goal: <= 1.5 s in every case"
 echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -182,6 +182,47 @@ QString rate(qint64 bytes, double seconds)
     return seconds > 0 ? QStringLiteral("%1 MB/s").arg(bytes / 1e6 / seconds, 0, 'f', 0) : QStringLiteral("failed");
 }
 
+// Copies a tree the way the migration dialog has it copied: the operator on
+// a thread of its own, its progress and end queued to this thread, which
+// keeps the latest progress as the dialog's bar would. True when the copy
+// ended well and the last progress reported every file.
+bool copyAsTheDialogDoes(const QString &source, const QString &target, int *progressSignals = nullptr)
+{
+    QThread thread;
+    FileOperator op;
+    op.moveToThread(&thread);
+    op.setCopyDirs(source, target);
+    QObject receiver;
+    QEventLoop loop;
+    int result = -1;
+    int finished = 0;
+    int total = -1;
+    int signals_ = 0;
+    QObject::connect(
+        &op, &FileOperator::copyProgress, &receiver,
+        [&](int nFinished, int nTotal) {
+            finished = nFinished;
+            total = nTotal;
+            ++signals_;
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &op, &FileOperator::copyFinish, &receiver,
+        [&](int value) {
+            result = value;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&thread, &QThread::started, &op, &FileOperator::onCopyDirFiles);
+    thread.start();
+    loop.exec();
+    thread.quit();
+    thread.wait();
+    if (progressSignals)
+        *progressSignals = signals_;
+    return result == 1 && finished == total;
+}
+
 struct Best
 {
     double ours = -1;
@@ -309,15 +350,11 @@ int main(int argc, char **argv)
     }
     // Diagnosis: time the cache copy alone between two given folders.
     if (args.size() == 4 && args.at(1) == QLatin1String("--copy")) {
-        FileOperator op;
-        int result = -1;
-        QObject::connect(&op, &FileOperator::copyFinish, [&](int value) { result = value; });
-        op.setCopyDirs(args.at(2), args.at(3));
-        QElapsedTimer clock;
-        clock.start();
-        op.onCopyDirFiles();
-        out() << "copy result " << result << " in " << clock.nsecsElapsed() / 1e9 << " s\n";
-        return result == 1 ? 0 : 1;
+        int progressSignals = 0;
+        const double seconds = timeCall([&] { return copyAsTheDialogDoes(args.at(2), args.at(3), &progressSignals); });
+        out() << "copy " << (seconds > 0 ? "done" : "failed") << " in " << seconds << " s, CPU " << g_lastCpu << " s, "
+              << progressSignals << " progress reports\n";
+        return seconds > 0 ? 0 : 1;
     }
 
     // Every run writes a new output (deleting between runs would make the
@@ -485,14 +522,7 @@ int main(int argc, char **argv)
             return timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, refTarget});
         },
         [&] {
-            const double seconds = timeCall([&] {
-                FileOperator op;
-                int result = -1;
-                QObject::connect(&op, &FileOperator::copyFinish, [&](int value) { result = value; });
-                op.setCopyDirs(treeRoot, copyTarget);
-                op.onCopyDirFiles();
-                return result == 1;
-            });
+            const double seconds = timeCall([&] { return copyAsTheDialogDoes(treeRoot, copyTarget); });
             if (FileOperator::dirSize(copyTarget) != treeSize) {
                 out() << "  copied tree has the wrong size\n";
                 return -1.0;

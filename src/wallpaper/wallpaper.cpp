@@ -87,6 +87,11 @@ void WallPaper::publishToPage(const QString &, const QString &)
 {
 }
 
+bool WallPaper::paintFrame(QPainter *)
+{
+    return false;
+}
+
 bool WallPaper::attachToDesktop()
 {
     if (!internalWinId())
