@@ -3,7 +3,8 @@
 //   - one large download from haloscape-contentd on loopback vs curl
 //   - eight parallel downloads vs curl --parallel
 //   - MD5 of a large file vs md5sum
-//   - copying a mixed 1 GB cache tree vs cp -a (and deleting it vs rm -rf)
+//   - copying a mixed 1 GB cache tree vs cp -a, run as the migration dialog
+//     runs it (its own thread, progress queued back), and deleting it vs rm -rf
 //   - the resident memory of this process during the large download
 // Options: --dir BASE (default: the temp folder), --big-mb N (500),
 // --parallel-mb N (64 per file), --tree-mb N (1024), --reps N (2).
@@ -531,7 +532,7 @@ int main(int argc, char **argv)
         },
         nextCopies);
     printRatio(QStringLiteral("copy of a %1 tree of %2 files").arg(mb(treeSize)).arg(fileCount), treeSize, copy,
-               QStringLiteral("cp -a"), 0.8);
+               QStringLiteral("cp -a"), 0.9);
 
     // Deleting the old root, once each, for information: the last two copies.
     if (!QFileInfo::exists(refTarget))
