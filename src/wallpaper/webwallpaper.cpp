@@ -117,7 +117,9 @@ bool WebWallPaper::paintFrame(QPainter *painter)
 
 bool WebWallPaper::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved))
+    // A child is added while it is still being made: it is known for what
+    // it is once polished.
+    if (watched == m_view && (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved))
         followFrameWidget();
     return WallPaper::eventFilter(watched, event);
 }
