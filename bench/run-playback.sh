@@ -22,6 +22,8 @@
 # (seconds from start to the window, default 12), BENCH_DUAL_DISPLAY (X
 # display number of the two-screen server, default the build's
 # HALOSCAPE_DUAL_SCREEN_DISPLAY), BENCH_SKIP_DUAL=1 leaves that part out,
+# BENCH_SKIP_WAYLAND=1 the Wayland part (bench/playback-wayland.sh on a
+# headless sway: one output against two, covered, PSS),
 # BENCH_BIN_DIR measures the haloscape of another build (e.g. an older one)
 # instead of building this one.
 set -euo pipefail
@@ -98,76 +100,8 @@ EOF
 }
 
 # ---- measuring ------------------------------------------------------------------
-# PIDs of a process and all its descendants.
-tree_pids() {
-  ps -e -o pid=,ppid= | awk -v root="$1" '
-    { parent[$1] = $2; pids[NR] = $1 }
-    END {
-      keep[root] = 1; changed = 1
-      while (changed) {
-        changed = 0
-        for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
-      }
-      for (p in keep) print p
-    }'
-}
-# "pid ticks" (user + system) for each of the given pids that still runs.
-ticks_of() {
-  local pid line
-  for pid in "$@"; do
-    line="$(cat "/proc/$pid/stat" 2>/dev/null)" || continue
-    line="${line##*) }"
-    # Fields after the command: state is field 3 of stat, utime 14, stime 15.
-    set -- $line
-    echo "$pid $((${12} + ${13}))"
-  done
-}
-machine_ticks() { # busy and total ticks of the whole machine
-  awk '/^cpu /{ busy = $2 + $3 + $4 + $7 + $8 + $9; total = busy + $5 + $6; print busy, total }' /proc/stat
-}
-HZ="$(getconf CLK_TCK)"
-CORES="$(nproc)"
-
-# measure ROOTPID REGION...: CPU of the tree over the window as % of one
-# core, the rest of the machine's load over the same window (% of one core),
-# then the frames per second drawn in each screen region (WxH+X+Y), joined
-# by "/": a program that shows fewer frames spends less.
-measure() {
-  local rootpid="$1" before after m0 m1 start end fps
-  shift
-  local regions=()
-  for region in "$@"; do regions+=(--region "$region"); done
-  before="$(ticks_of $(tree_pids "$rootpid"))"
-  m0="$(machine_ticks)"
-  start="$(date +%s.%N)"
-  fps="$("$tools/haloscape-bench-framerate" --seconds "$SECONDS_MEASURED" "${regions[@]}" |
-    awk '{ printf "%s%s", (NR > 1 ? "/" : ""), $(NF - 1) }')"
-  after="$(ticks_of $(tree_pids "$rootpid"))"
-  m1="$(machine_ticks)"
-  end="$(date +%s.%N)"
-  awk -v before="$before" -v after="$after" -v m0="$m0" -v m1="$m1" -v hz="$HZ" -v cores="$CORES" \
-    -v wall="$(echo "$end - $start" | bc -l)" '
-    BEGIN {
-      n = split(before, b, "\n"); for (i = 1; i <= n; i++) { split(b[i], f, " "); t0[f[1]] = f[2] }
-      n = split(after, a, "\n"); used = 0
-      for (i = 1; i <= n; i++) { split(a[i], f, " "); used += f[2] - ((f[1] in t0) ? t0[f[1]] : 0) }
-      split(m0, x, " "); split(m1, y, " ")
-      machine_busy = (y[1] - x[1]) / (y[2] - x[2]) * cores * 100
-      own = used / hz / wall * 100
-      others = machine_busy - own; if (others < 0) others = 0
-      printf "%.2f %.0f ", own, others
-    }'
-  echo "${fps:--}"
-}
-# Total PSS in MB of a process tree.
-pss_mb() {
-  local pid total=0 kb
-  for pid in $(tree_pids "$1"); do
-    kb="$(awk '/^Pss:/{ print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
-    [ -n "$kb" ] && total=$((total + kb))
-  done
-  echo $((total / 1024))
-}
+# tree_pids, ticks_of, machine_ticks, measure, pss_mb
+source "$root/bench/measure.sh"
 # Whether the screen changes: two grabs of the middle of the root window.
 screen_moves() {
   import -display "$DISPLAY" -window root -crop 400x300+400+300 "$work/a.png" 2>/dev/null
@@ -332,6 +266,18 @@ if [ -z "${BENCH_SKIP_DUAL:-}" ] && [ -n "$dual_display" ]; then
   else
     echo "two screens: the Xorg dummy server did not start on :$dual_display (see tests/support/xorg-dummy)"
     measured_nothing=1
+  fi
+fi
+# ---- Wayland: the same sample on a headless sway --------------------------------------
+if [ -z "${BENCH_SKIP_WAYLAND:-}" ]; then
+  if [ -x "$bin/haloscape-wallpaper-host" ] && command -v sway >/dev/null; then
+    # A 1280x720 copy of the samples, as on the two X11 screens above.
+    SAMPLES_SIZE=1280x720 bash samples/make-samples.sh "$work/samples-720" --install "$work/cache-720" >/dev/null
+    BENCH_SECONDS="$SECONDS_MEASURED" BENCH_WARMUP="$WARMUP" \
+      bash "$root/tests/support/own-wayland.sh" sway \
+      bash "$root/bench/playback-wayland.sh" "$bin" "$work/cache-720" "$work" || echo "Wayland: the run failed"
+  else
+    echo "Wayland: no wallpaper host in this build or no sway; left out"
   fi
 fi
 echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -15,11 +15,20 @@
   var video = document.getElementById('video');
   var builtin = document.getElementById('builtin');
   var overlay = document.getElementById('diagnostics');
+  var picture = document.getElementById('picture');
+  // The frame of an added page or address; made when one is shown.
+  var frame = null;
 
   // Everything the diagnostics overlay shows; also readable from outside.
   var player = {
     mode: params.get('mode') || '',
     value: params.get('value') || '',
+    // An added wallpaper: "video", "picture", "page" or "address", and
+    // where it comes from.
+    kind: params.get('kind') || '',
+    src: params.get('src') || '',
+    // What is shown: "video", "builtin", "picture" or "frame".
+    show: 'builtin',
     debug: params.get('debug') || '',
     volume: toVolume(params.get('volume')),
     started: false,
@@ -107,6 +116,13 @@
   function loadContent() {
     var generation = ++loadGeneration;
     player.error = '';
+    if (player.mode === 'mine' && player.src) {
+      if (player.kind === 'video') useSources([player.src], 1);
+      else if (player.kind === 'picture') usePicture(player.src);
+      else if (player.kind === 'page' || player.kind === 'address') useFrame(player.src);
+      else useBuiltin();
+      return;
+    }
     if (player.mode === 'game' && player.value) {
       useSources([gameAddress(player.value)], 1);
       return;
@@ -129,7 +145,79 @@
     useBuiltin();
   }
 
+  // Only one kind of content is on the page at a time.
+  function clearOthers(keep) {
+    if (keep !== 'picture') {
+      picture.hidden = true;
+      picture.removeAttribute('src');
+    }
+    if (keep !== 'frame') unloadFrame();
+    if (keep !== 'video') {
+      video.pause();
+      video.removeAttribute('src');
+      video.load();
+      video.classList.add('hidden');
+    }
+  }
+
+  // An added page or address plays in a sandboxed frame of its own origin:
+  // it reaches neither this page nor the bridge, opens no windows and cannot
+  // navigate this page away.
+  function loadFrame() {
+    if (frame || player.show !== 'frame') return;
+    frame = document.createElement('iframe');
+    frame.id = 'frame';
+    frame.setAttribute('sandbox', 'allow-scripts allow-same-origin');
+    frame.setAttribute('allow', 'autoplay');
+    frame.setAttribute('referrerpolicy', 'no-referrer');
+    frame.src = player.src;
+    document.body.insertBefore(frame, overlay);
+  }
+
+  function unloadFrame() {
+    if (!frame) return;
+    frame.remove();
+    frame = null;
+  }
+
+  function usePicture(src) {
+    clearOthers('picture');
+    player.show = 'picture';
+    player.builtin = false;
+    player.sources = [];
+    player.limitCount = 1;
+    builtin.classList.add('paused');
+    picture.onerror = function () {
+      player.error = 'cannot show ' + src;
+      log(player.error);
+      useBuiltin();
+    };
+    picture.src = src;
+    picture.hidden = false;
+    beginCycle();
+  }
+
+  function useFrame(src) {
+    clearOthers('frame');
+    unloadFrame();
+    player.show = 'frame';
+    player.builtin = false;
+    player.sources = [];
+    player.limitCount = 1;
+    builtin.classList.add('paused');
+    log('showing ' + src);
+    beginCycle();
+  }
+
+  // Content without an end of its own (the built-in wallpaper, a picture,
+  // a page) counts one play per BUILTIN_CYCLE_MS.
+  function timed() {
+    return player.show !== 'video';
+  }
+
   function useSources(sources, limit) {
+    clearOthers('video');
+    player.show = 'video';
     announcePlaying = true;
     player.builtin = false;
     player.sources = sources;
@@ -141,13 +229,11 @@
   }
 
   function useBuiltin() {
+    clearOthers('builtin');
+    player.show = 'builtin';
     player.builtin = true;
     player.sources = [];
     player.limitCount = 1;
-    video.pause();
-    video.removeAttribute('src');
-    video.load();
-    video.classList.add('hidden');
     beginCycle();
   }
 
@@ -162,7 +248,7 @@
     player.builtinElapsed = 0;
     if (player.builtin) {
       restartBuiltinAnimation();
-    } else {
+    } else if (player.show === 'video') {
       showSource(0, true);
     }
     applyRunState();
@@ -188,6 +274,18 @@
   function applyRunState() {
     if (player.builtin) {
       builtin.classList.toggle('paused', !running());
+      return;
+    }
+    if (player.show === 'frame') {
+      // A page we cannot pause from here stops altogether while the desktop
+      // is covered, and starts again when it is seen.
+      if (player.covered) unloadFrame();
+      else loadFrame();
+      return;
+    }
+    if (player.show === 'picture') {
+      // Not drawn while covered: an animated picture stops animating too.
+      picture.style.visibility = player.covered ? 'hidden' : '';
       return;
     }
     if (running()) {
@@ -277,7 +375,7 @@
   });
 
   video.addEventListener('error', function () {
-    if (player.builtin) return;
+    if (player.show !== 'video') return;
     var code = video.error ? video.error.code : 0;
     player.error = 'cannot play ' + player.sources[player.stateIndex] + ' (media error ' + code + ')';
     log(player.error);
@@ -294,7 +392,7 @@
     var now = Date.now();
     var step = now - lastTick;
     lastTick = now;
-    if (player.builtin && running()) {
+    if (timed() && running()) {
       player.builtinElapsed += step;
       if (player.builtinElapsed >= BUILTIN_CYCLE_MS) {
         player.builtinElapsed = 0;
@@ -350,6 +448,16 @@
       player.waitingSync = false;
       loadContent();
     },
+    SWITCH_MINE: function (data) {
+      if (!data || typeof data.id !== 'string' || typeof data.src !== 'string') return;
+      player.mode = 'mine';
+      player.value = data.id;
+      player.kind = typeof data.kind === 'string' ? data.kind : '';
+      player.src = data.src;
+      player.playCount = 0;
+      player.waitingSync = false;
+      loadContent();
+    },
     SWITCH_GAMEVIDEO: function (data) {
       if (!data || typeof data.id !== 'string') return;
       player.mode = 'game';
@@ -365,6 +473,10 @@
       next.set('value', player.value);
       next.set('debug', player.debug);
       next.set('volume', String(player.volume));
+      if (player.mode === 'mine') {
+        next.set('kind', player.kind);
+        next.set('src', player.src);
+      }
       window.location.replace(window.location.pathname + '?' + next.toString());
     },
     debug: function () {
@@ -398,13 +510,14 @@
     var last = player.events.length ? player.events[player.events.length - 1].type : '-';
     var lines = [
       'mode ' + (player.mode || '-') + '  value ' + (player.value || '-'),
-      'content ' + (player.builtin ? 'built-in' : player.sources[player.stateIndex] || '-'),
+      'content ' + (player.builtin ? 'built-in' : player.show === 'video' ? player.sources[player.stateIndex] || '-'
+        : player.show + ' ' + player.src),
       'state ' + (player.builtin ? '-' : (player.stateIndex + 1) + '/' + player.sources.length),
       'started ' + player.started + '  covered ' + player.covered + '  waiting sync ' + player.waitingSync,
       'plays ' + player.playCount + '/' + player.limitCount + '  cycles ' + player.cycles,
       'screens ' + player.screens + '  volume ' + player.volume,
-      'time ' + (player.builtin ? (player.builtinElapsed / 1000).toFixed(1) : video.currentTime.toFixed(1)) +
-        (player.builtin ? '' : ' / ' + (isFinite(video.duration) ? video.duration.toFixed(1) : '?')),
+      'time ' + (timed() ? (player.builtinElapsed / 1000).toFixed(1) : video.currentTime.toFixed(1)) +
+        (timed() ? '' : ' / ' + (isFinite(video.duration) ? video.duration.toFixed(1) : '?')),
       'last event ' + last,
       player.error ? 'error ' + player.error : ''
     ];

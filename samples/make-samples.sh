@@ -66,7 +66,7 @@ total() { local sum=0 f; for f in "$@"; do sum=$((sum + $(stat -c %s "$out/files
 
 triple='[{"theme":"aurora","states":["calm","glow"],"limit":1},{"theme":"ocean","states":["waves"],"limit":1}]'
 game_file="$out/files/game_life.mp4"
-catalogue=$(printf '{"retcode":0,"data":{"sweet_conf":{"min_version":"1.0.0","triple_list":%s,"web_script":{"url":"","sign":"","index_sign":""},"resources":[' "$triple")
+catalogue=$(printf '{"retcode":0,"data":{"sweet_conf":{"min_version":"1.0.0","triple_list":%s,"web_script":{"url":"","sign":"","index_sign":"","signature":""},"resources":[' "$triple")
 catalogue+=$(printf '{"style":"aurora","lang_name":%s,"cover":"%s/aurora_calm.jpg","size":"%s","videos":[%s,%s]},' \
   "$(names 极光 Aurora)" "$base_url" "$(total aurora_calm.mp4 aurora_glow.mp4)" \
   "$(entry calm aurora_calm.mp4)" "$(entry glow aurora_glow.mp4)")

@@ -19,6 +19,8 @@ PACKAGES=(
   # libraries
   libeasyloggingpp-dev libarchive-dev libcpp-httplib-dev libssl-dev
   libx11-dev libxext-dev libxfixes-dev libdw-dev
+  # Ed25519 signatures of program and player packages
+  libsodium-dev
   # reads the crash dumps in the crash tests
   lldb
   # fonts that render the Chinese interface texts
@@ -39,6 +41,20 @@ PACKAGES=(
   ffmpeg p7zip-full zip curl imagemagick
   # checks the installed desktop entry
   desktop-file-utils
+  # Qt's own translations (qtbase_*.qm): standard dialogs and menus in the interface language
+  qttranslations5-l10n
+  # a plain static web server, to serve a catalogue made by haloscape-catalog in its test
+  nginx
+  # Wayland sessions: layer-shell surfaces through LayerShellQt, Qt's Wayland
+  # platform, the client library and its scanner for the window-list protocols
+  # (wlroots' foreign-toplevel XML comes with Debian's Rust protocol sources,
+  # KWin's window management with plasma-wayland-protocols)
+  qtwayland5 layer-shell-qt liblayershellqtinterface-dev libwayland-dev libwayland-bin wayland-protocols
+  plasma-wayland-protocols librust-wayland-protocols-dev
+  # compositors the Wayland tests run headless, and what reads their screens back
+  sway grim kwin-wayland weston wayland-utils
+  # gdbus: the Wayland tests open the tray menu over the session bus
+  libglib2.0-bin
 )
 
 export DEBIAN_FRONTEND=noninteractive
@@ -47,4 +63,12 @@ if exec 9>>/tmp/haloscape-apt.lock 2>/dev/null; then
   flock 9
 fi
 $SUDO apt-get update -q
+# Packages that come with a system service (nginx) must not start it: the
+# tests run their own servers on ports of their own.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+  $SUDO chmod 755 "$policy"
+  trap '$SUDO rm -f "$policy"' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${PACKAGES[@]}"

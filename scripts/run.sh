@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what Haloscape needs, builds it, starts the local content service
 # with the sample catalogue and starts the wallpaper against it.
-# Without a DISPLAY it runs on a private Xvfb (with openbox) and saves a
-# screenshot of the desktop once the wallpaper has started.
+# In a desktop session (X11 or Wayland) it runs there; without one it runs on
+# a private Xvfb (with openbox) and saves a screenshot of the desktop once the
+# wallpaper has started.
 #
 # HALOSCAPE_SCREENSHOT   where the screenshot goes (default build/screenshots/first-start-<time>.png)
 # HALOSCAPE_RUN_SECONDS  end the program this many seconds after the screenshot (default: keep running)
@@ -63,10 +64,10 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -n "$port" ] || { echo "run: the content service did not start" >&2; exit 1; }
-bash scripts/demo-setup.sh "${HALOSCAPE_CONFIG_DIR:-$bin}" "$root" "http://127.0.0.1:$port"
+bash scripts/demo-setup.sh "${HALOSCAPE_CONFIG_DIR:-$bin}" "$root" "http://127.0.0.1:$port" "$build"
 
 set +e
-if [ -n "${DISPLAY:-}" ] && [ -z "${HALOSCAPE_FORCE_XVFB:-}" ]; then
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${HALOSCAPE_FORCE_XVFB:-}" ]; then
   "$bin/haloscape"
 else
   shot="${HALOSCAPE_SCREENSHOT:-$build/screenshots/first-start-$(date +%Y%m%d-%H%M%S).png}"

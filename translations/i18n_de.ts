@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>重试</source>
-        <translation>Erneut</translation>
+        <translation>Wiederholen</translation>
     </message>
     <message>
         <source>资源更新请求超时，请检查网络后重试</source>
@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>Meine Hintergründe</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>Dateien verschieben</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren verschiebt Ihre Dateien. Fortschritt:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape verschiebt seine Dateien. Fortschritt:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Auf jedem Bildschirm</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Alle Bildschirme zeigen dasselbe Video</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>Schließen</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Jeder Bildschirm spielt das Hintergrundbild selbst ab, im Gleichtakt</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Themen</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Hintergrund wählen</translation>
@@ -322,7 +322,7 @@
     </message>
     <message>
         <source>静音</source>
-        <translation>Stumm</translation>
+        <translation>Stummschalten</translation>
     </message>
     <message>
         <source>设置</source>
@@ -338,7 +338,7 @@
     </message>
     <message>
         <source>取消静音</source>
-        <translation>Ton an</translation>
+        <translation>Ton einschalten</translation>
     </message>
     <message>
         <source>提示</source>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Ihr Desktop-Symbolprogramm würde den animierten Hintergrund verdecken. Solange er angezeigt wird, sind die Desktop-Symbole daher ausgeblendet. Wählen Sie im Tray-Menü „Hintergrund ausblenden“, um die Symbole zu sehen.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Das Aktualisierungsprogramm konnte nicht gestartet werden.
+Es fehlt oder ist beschädigt.
+Bitte installieren Sie das Programm neu.</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Gerade wird ein Hintergrund hinzugefügt, daher können die Dateien jetzt nicht verschoben werden. Versuchen Sie es danach erneut.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie die GNOME-Shell-Erweiterung von Haloscape ein oder wählen beim Anmelden eine X11-Sitzung.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>Diese Datei oder dieser Ordner wurde nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Dieser Dateityp wird nicht unterstützt. Hinzufügen können Sie Videos (MP4, WebM, MKV, MOV), Bilder (PNG, JPG, WebP, GIF), einen Webseitenordner mit index.html oder eine Webseitendatei sowie https-Adressen.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>Dieses Video kann nicht abgespielt werden: sein Codec wird nicht unterstützt. Verwenden Sie ein Video in H.264, VP8, VP9 oder AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>Dieser Ordner enthält keine index.html und kann daher kein Webseiten-Hintergrund sein.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Nur Adressen, die mit https beginnen, können hinzugefügt werden.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>Auf dem Datenträger des Cache-Ordners ist nicht genug Platz für die Kopie. Schaffen Sie Platz oder wählen Sie in den Einstellungen einen anderen Speicherort.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>Die Datei wurde während des Kopierens gelöscht oder geändert und daher nicht hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>Der Cache-Ordner kann nicht beschrieben werden.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Hinzufügen abgebrochen.</translation>
     </message>
 </context>
 <context>
@@ -423,7 +478,100 @@
     </message>
     <message>
         <source>重试</source>
-        <translation>Erneut</translation>
+        <translation>Wiederholen</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Eine neue Version ist verfügbar, aber dieser Benutzer darf den Ordner des Programms nicht ändern, daher ist keine automatische Aktualisierung möglich. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Eine neue Version ist verfügbar, aber ihr Aktualisierungspaket hat keine gültige Signatur und wurde abgelehnt.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>Die Signatur des Aktualisierungspakets stimmt nicht; es wurde möglicherweise verändert und wird nicht installiert.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Dieser Benutzer darf den Ordner des Programms nicht ändern, daher wurde die Aktualisierung nicht installiert. Aktualisieren Sie als Benutzer mit Schreibrechten oder installieren Sie die neue Version.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>Die Aktualisierung konnte nicht installiert werden; das Programm ist weiterhin die bisherige Version. Einzelheiten stehen in der Protokolldatei update.log.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>Der neue Hintergrund-Player hat keine gültige Signatur und wurde nicht installiert; der bisherige Player bleibt in Gebrauch.</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Eigene Videos, Bilder, Webseiten oder Adressen hinzufügen, oder Dateien und Links hierher ziehen</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Hinzufügen abbrechen</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Video, Bild oder Webseitendatei…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Webseitenordner…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Adresse…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Videos, Bilder und Webseiten (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Webseitenordner mit index.html wählen</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Adresse hinzufügen</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Webadresse (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Wird hinzugefügt…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Hinzufügen %1 %</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Hintergrund löschen</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>„%1“ löschen? Die Kopie wird aus dem Cache entfernt.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Löschen</translation>
     </message>
 </context>
 <context>

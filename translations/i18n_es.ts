@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>Cerrar</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>Mis fondos</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>Mover archivos</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren está moviendo sus archivos. Progreso:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>Cerrar</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape está moviendo sus archivos. Progreso:</translation>
     </message>
 </context>
 <context>
@@ -180,16 +184,12 @@
         <translation>Copiar en cada pantalla</translation>
     </message>
     <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Todas las pantallas muestran el mismo vídeo</translation>
-    </message>
-    <message>
         <source>界面语言</source>
         <translation>Idioma</translation>
     </message>
     <message>
         <source>开机启动</source>
-        <translation>Inicio</translation>
+        <translation>Inicio automático</translation>
     </message>
     <message>
         <source>开机自动启动</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>Cerrar</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Cada pantalla reproduce su propia copia del fondo, sincronizada</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Temas</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Elegir fondo</translation>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Su programa de iconos del escritorio taparía el fondo animado, así que los iconos se ocultan mientras se muestra. Elija «Ocultar fondo» en el menú de la bandeja para ver los iconos.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>No se pudo iniciar el actualizador.
+Falta o está dañado.
+Vuelva a instalar el programa.</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Se está añadiendo un fondo y ahora no se pueden mover los archivos. Inténtelo de nuevo cuando termine.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión de GNOME Shell de Haloscape o elija una sesión X11 al iniciar sesión.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>No se encuentra este archivo o carpeta.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Este tipo de archivo no es compatible. Puede añadir vídeos (MP4, WebM, MKV, MOV), imágenes (PNG, JPG, WebP, GIF), una carpeta de página web con index.html o un archivo de página web, y direcciones https.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>No se puede reproducir este vídeo: su códec no es compatible. Use un vídeo codificado en H.264, VP8, VP9 o AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>Esta carpeta no tiene index.html, así que no puede ser un fondo de página web.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Solo se pueden añadir direcciones que empiecen por https.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>No hay espacio suficiente en el disco de la carpeta de caché para copiarlo. Libere espacio o elija otra ubicación en la configuración.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>El archivo se eliminó o cambió mientras se copiaba, así que no se ha añadido.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>No se puede escribir en la carpeta de caché.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Se ha cancelado.</translation>
     </message>
 </context>
 <context>
@@ -424,6 +479,99 @@
     <message>
         <source>重试</source>
         <translation>Reintentar</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Hay una versión nueva, pero este usuario no puede escribir en la carpeta del programa, así que no se puede actualizar automáticamente. Actualice con un usuario que pueda escribir en ella o instale la versión nueva.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Hay una versión nueva, pero su paquete de actualización no tiene una firma válida y se ha rechazado.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>La firma del paquete de actualización no coincide; puede haber sido alterado y no se ha instalado.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Este usuario no puede escribir en la carpeta del programa, así que la actualización no se ha instalado. Actualice con un usuario que pueda escribir en ella o instale la versión nueva.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>No se pudo instalar la actualización; el programa sigue en la versión anterior. Consulte el archivo de registro update.log para más detalles.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>El nuevo reproductor de fondos no tiene una firma válida y no se ha instalado; se sigue usando el reproductor actual.</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Añadir fondo</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Añada sus vídeos, imágenes, páginas web o direcciones, o arrastre aquí archivos o enlaces</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Cancelar</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Vídeo, imagen o archivo de página web…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Carpeta de página web…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Dirección…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Vídeos, imágenes y páginas web (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Todos los archivos (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Elija una carpeta de página web con index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Añadir dirección</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Dirección web (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Añadiendo…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Añadiendo %1 %</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Eliminar fondo</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>¿Eliminar «%1»? Su copia se borrará de la caché.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Eliminar</translation>
     </message>
 </context>
 <context>

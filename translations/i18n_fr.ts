@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>Mes fonds d&apos;écran</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>Déplacement des fichiers</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren déplace vos fichiers. Progression :</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>Fermer</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape déplace ses fichiers. Progression :</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Copier sur chaque écran</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Tous les écrans lisent la même vidéo</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>Fermer</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Chaque écran lit sa propre copie du fond d&apos;écran, en synchronisation</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Thèmes</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Choisir un fond</translation>
@@ -354,11 +354,66 @@
     </message>
     <message>
         <source>桌面提示</source>
-        <translation>Info bureau</translation>
+        <translation>Icônes du bureau</translation>
     </message>
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Votre gestionnaire d’icônes du bureau masquerait le fond animé : les icônes sont donc cachées tant qu’il est affiché. Choisissez « Masquer le fond » dans le menu de la zone de notification pour voir les icônes.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Impossible de lancer le programme de mise à jour.
+Il est absent ou endommagé.
+Veuillez réinstaller le programme.</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Un fond d&apos;écran est en cours d&apos;ajout : les fichiers ne peuvent pas être déplacés pour l&apos;instant. Réessayez une fois l&apos;ajout terminé.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Ce bureau ne peut pas afficher de fond d&apos;écran animé derrière ses fenêtres. Sous GNOME, activez l&apos;extension GNOME Shell de Haloscape, ou choisissez une session X11 à la connexion.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>Ce fichier ou dossier est introuvable.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Ce type de fichier n&apos;est pas pris en charge. Vous pouvez ajouter des vidéos (MP4, WebM, MKV, MOV), des images (PNG, JPG, WebP, GIF), un dossier de page web contenant un index.html ou un fichier de page web, et des adresses https.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>Impossible de lire cette vidéo : son codec n&apos;est pas pris en charge. Utilisez une vidéo encodée en H.264, VP8, VP9 ou AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>Ce dossier ne contient pas de index.html : il ne peut pas servir de fond d&apos;écran web.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Seules les adresses commençant par https peuvent être ajoutées.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>Espace disque insuffisant pour le dossier de cache : la copie est impossible. Libérez de l&apos;espace ou choisissez un autre dossier dans les paramètres.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>Le fichier a été supprimé ou modifié pendant la copie : il n&apos;a pas été ajouté.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>Impossible d&apos;écrire dans le dossier de cache.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Ajout annulé.</translation>
     </message>
 </context>
 <context>
@@ -424,6 +479,99 @@
     <message>
         <source>重试</source>
         <translation>Réessayer</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Une nouvelle version est disponible, mais cet utilisateur ne peut pas écrire dans le dossier du programme : la mise à jour automatique est impossible. Mettez à jour avec un utilisateur qui peut y écrire, ou installez la nouvelle version.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Une nouvelle version est disponible, mais son paquet de mise à jour n&apos;a pas de signature valide : il a été refusé.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>La signature du paquet de mise à jour ne correspond pas ; il a peut-être été modifié et n&apos;a pas été installé.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Cet utilisateur ne peut pas écrire dans le dossier du programme : la mise à jour n&apos;a pas été installée. Mettez à jour avec un utilisateur qui peut y écrire, ou installez la nouvelle version.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>La mise à jour n&apos;a pas pu être installée ; le programme reste dans sa version précédente. Les détails sont dans le fichier journal update.log.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>Le nouveau lecteur de fonds d&apos;écran n&apos;a pas de signature valide et n&apos;a pas été installé ; le lecteur actuel reste utilisé.</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Ajouter</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Ajoutez vos vidéos, images, pages web ou adresses, ou déposez ici des fichiers ou des liens</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Annuler l&apos;ajout</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Vidéo, image ou fichier de page web…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Dossier de page web…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Adresse…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Vidéos, images et pages web (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Choisir un dossier de page web contenant un index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Ajouter une adresse</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Adresse web (https://…) :</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Ajout…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Ajout %1 %</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Supprimer le fond d&apos;écran</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>Supprimer « %1 » ? Sa copie sera retirée du cache.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Supprimer</translation>
     </message>
 </context>
 <context>

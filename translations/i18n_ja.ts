@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>閉じる</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>マイ壁紙</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>ファイルの移動</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Mirenがファイルを移動しています。進行状況：</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape はファイルを移動しています。進行状況：</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>すべての画面に表示</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>複数の画面で同じ動画を再生</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>閉じる</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>各画面が同じ壁紙をそれぞれ再生し、同期させます</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>テーマ壁紙</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>壁紙を選ぶ</translation>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>デスクトップアイコンのプログラムが動く壁紙を覆ってしまうため、壁紙の表示中はデスクトップアイコンが隠れます。アイコンを見るには、トレイメニューで「壁紙を隠す」を選んでください。</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>更新プログラムを起動できません。
+更新プログラムが見つからないか、破損しています。
+プログラムを再インストールしてください。</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>壁紙を追加中のため、移動できません。追加が終わってから、もう一度お試しください。</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>このデスクトップではウィンドウの背後にライブ壁紙を表示できません。GNOME では Haloscape の GNOME Shell 拡張機能を有効にするか、ログイン時に X11 セッションを選択してください。</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>このファイルまたはフォルダーが見つかりません。</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>この種類のファイルには対応していません。動画（MP4、WebM、MKV、MOV）、画像（PNG、JPG、WebP、GIF）、index.html を含む Web ページのフォルダーまたは Web ページのファイル、https のアドレスを追加できます。</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>この動画は再生できません。コーデックに対応していません。H.264、VP8、VP9、AV1 でエンコードされた動画を使ってください。</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>このフォルダーには index.html がないため、Web ページの壁紙にできません。</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>追加できるのは https で始まるアドレスだけです。</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>キャッシュのあるディスクの空き容量が足りないため、コピーできません。空き容量を増やすか、設定で保存場所を変更してください。</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>コピー中にファイルが削除または変更されたため、追加できませんでした。</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>キャッシュフォルダーに書き込めません。</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>追加を取り消しました。</translation>
     </message>
 </context>
 <context>
@@ -424,6 +479,99 @@
     <message>
         <source>重试</source>
         <translation>再試行</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>新しいバージョンがありますが、このユーザーはプログラムのフォルダーに書き込めないため、自動更新できません。書き込み権限のあるユーザーで更新するか、新しいバージョンをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>新しいバージョンがありますが、更新パッケージに有効な署名がないため、インストールを拒否しました。</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>更新パッケージの署名の検証に失敗しました。改ざんされた可能性があるため、インストールを拒否しました。</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>このユーザーはプログラムのフォルダーに書き込めないため、更新をインストールできませんでした。書き込み権限のあるユーザーで更新するか、新しいバージョンをインストールしてください。</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>更新をインストールできませんでした。プログラムは元のバージョンのままです。詳しくはログファイル update.log をご覧ください。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>新しい壁紙プレーヤーに有効な署名がないため、インストールを拒否しました。現在のプレーヤーを引き続き使用します。</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>壁紙を追加</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>自分の動画、画像、Web ページ、アドレスを追加できます。ファイルやリンクをここにドロップしても追加できます</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>追加を取り消す</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>動画、画像、Web ページのファイル…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Web ページのフォルダー…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>アドレス…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>動画、画像、Web ページ (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;すべてのファイル (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>index.html を含む Web ページのフォルダーを選択</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>アドレスを追加</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Web アドレス（https://…）：</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>追加中…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>追加中 %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>壁紙を削除</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>「%1」を削除しますか？キャッシュ内のコピーが削除されます。</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>削除</translation>
     </message>
 </context>
 <context>

@@ -13,7 +13,7 @@
     </message>
     <message>
         <source>资源更新请求超时，请检查网络后重试</source>
-        <translation>A atualização dos fundos expirou. Verifique a rede e tente novamente.</translation>
+        <translation>A atualização das imagens de fundo expirou. Verifique a rede e tente novamente.</translation>
     </message>
     <message>
         <source>程序更新请求超时，请检查网络后重试</source>
@@ -47,7 +47,7 @@
     </message>
     <message>
         <source>资源已更新。</source>
-        <translation>Os fundos foram atualizados.</translation>
+        <translation>As imagens de fundo foram atualizadas.</translation>
     </message>
 </context>
 <context>
@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>Fechar</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>As minhas imagens de fundo</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>Mover ficheiros</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>O Miren está a mover os ficheiros. Progresso:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>Fechar</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>O Haloscape está a mover os ficheiros. Progresso:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Copiar para cada ecrã</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Todos os ecrãs mostram o mesmo vídeo</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>Fechar</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Cada ecrã reproduz a sua cópia da imagem de fundo, em sincronia</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Temas</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Escolher fundo</translation>
@@ -346,7 +346,7 @@
     </message>
     <message>
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
-        <translation>Há fundos a transferir e a pasta não pode ser movida. Pause primeiro as transferências.</translation>
+        <translation>Há imagens de fundo a transferir e a pasta não pode ser movida. Pause primeiro as transferências.</translation>
     </message>
     <message>
         <source>警告</source>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>O seu programa de ícones da área de trabalho taparia o fundo animado, por isso os ícones ficam ocultos enquanto ele é mostrado. Escolha &quot;Ocultar fundo&quot; no menu da bandeja para ver os ícones.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Não foi possível iniciar o atualizador.
+Está em falta ou danificado.
+Reinstale o programa.</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Está a ser adicionada uma imagem de fundo e os ficheiros não podem ser movidos agora. Tente novamente quando terminar.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Este ambiente de trabalho não consegue mostrar um fundo animado atrás das janelas. No GNOME, ative a extensão do GNOME Shell do Haloscape ou escolha uma sessão X11 ao iniciar sessão.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>Não foi possível encontrar este ficheiro ou pasta.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Este tipo de ficheiro não é suportado. Pode adicionar vídeos (MP4, WebM, MKV, MOV), imagens (PNG, JPG, WebP, GIF), uma pasta de página web com index.html ou um ficheiro de página web, e endereços https.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>Não é possível reproduzir este vídeo: o codec não é suportado. Use um vídeo codificado em H.264, VP8, VP9 ou AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>Esta pasta não tem index.html e não pode ser uma imagem de fundo de página web.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Só é possível adicionar endereços que começam por https.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>Não há espaço suficiente no disco da pasta de cache para o copiar. Liberte espaço ou escolha outra pasta nas definições.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>O ficheiro foi eliminado ou alterado durante a cópia e não foi adicionado.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>Não é possível escrever na pasta de cache.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Adição cancelada.</translation>
     </message>
 </context>
 <context>
@@ -425,6 +480,99 @@
         <source>重试</source>
         <translation>Repetir</translation>
     </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Há uma versão nova, mas este utilizador não pode escrever na pasta do programa, pelo que a atualização automática não é possível. Atualize com um utilizador que possa escrever nela ou instale a versão nova.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Há uma versão nova, mas o pacote de atualização não tem uma assinatura válida e foi recusado.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>A assinatura do pacote de atualização não confere; pode ter sido adulterado e não foi instalado.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Este utilizador não pode escrever na pasta do programa, pelo que a atualização não foi instalada. Atualize com um utilizador que possa escrever nela ou instale a versão nova.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>Não foi possível instalar a atualização; o programa continua na versão anterior. Consulte o ficheiro de registo update.log para mais detalhes.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>O novo leitor de fundos não tem uma assinatura válida e não foi instalado; o leitor atual continua em uso.</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Adicionar</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Adicione os seus vídeos, imagens, páginas web ou endereços, ou arraste para aqui ficheiros ou ligações</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Cancelar adição</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Vídeo, imagem ou ficheiro de página web…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Pasta de página web…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Endereço…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Vídeos, imagens e páginas web (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Todos os ficheiros (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Escolha uma pasta de página web com index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Adicionar endereço</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Endereço web (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>A adicionar…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>A adicionar %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Eliminar imagem de fundo</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>Eliminar «%1»? A cópia será removida da cache.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Eliminar</translation>
+    </message>
 </context>
 <context>
     <name>WgtResItem</name>
@@ -442,7 +590,7 @@
     </message>
     <message>
         <source>下载</source>
-        <translation>Baixar</translation>
+        <translation>Transferir</translation>
     </message>
 </context>
 </TS>

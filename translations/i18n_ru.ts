@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>Закрыть</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>Мои обои</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>Перенос файлов</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren переносит файлы. Прогресс:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape переносит свои файлы. Ход выполнения:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>Копия на каждом экране</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>Все экраны показывают одно видео</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>Закрыть</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>Каждый экран воспроизводит свою копию обоев синхронно с остальными</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>Темы</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>Выбрать обои</translation>
@@ -322,7 +322,7 @@
     </message>
     <message>
         <source>静音</source>
-        <translation>Без звука</translation>
+        <translation>Выключить звук</translation>
     </message>
     <message>
         <source>设置</source>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>Программа значков рабочего стола закрыла бы живые обои, поэтому, пока обои показаны, значки рабочего стола скрыты. Чтобы увидеть значки, выберите «Скрыть обои» в меню в трее.</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>Не удалось запустить программу обновления.
+Она отсутствует или повреждена.
+Переустановите программу.</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>Сейчас добавляются обои, поэтому файлы нельзя перенести. Повторите попытку после завершения.</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>Этот рабочий стол не может показывать живые обои за окнами. В GNOME включите расширение GNOME Shell для Haloscape или выберите сеанс X11 при входе в систему.</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>Файл или папка не найдены.</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>Этот тип файлов не поддерживается. Можно добавить видео (MP4, WebM, MKV, MOV), изображения (PNG, JPG, WebP, GIF), папку веб-страницы с index.html или файл веб-страницы, а также адреса https.</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>Это видео нельзя воспроизвести: его кодек не поддерживается. Используйте видео в H.264, VP8, VP9 или AV1.</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>В этой папке нет index.html, поэтому её нельзя использовать как веб-обои.</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>Можно добавлять только адреса, начинающиеся с https.</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>На диске с папкой кэша недостаточно места для копирования. Освободите место или выберите другую папку в настройках.</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>Файл был удалён или изменён во время копирования, поэтому он не добавлен.</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>Не удаётся записать в папку кэша.</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>Добавление отменено.</translation>
     </message>
 </context>
 <context>
@@ -424,6 +479,99 @@
     <message>
         <source>重试</source>
         <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>Доступна новая версия, но у этого пользователя нет прав на запись в папку программы, поэтому автоматическое обновление невозможно. Обновите программу от имени пользователя с правами на запись или установите новую версию.</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>Доступна новая версия, но у её пакета обновления нет действительной подписи, и он отклонён.</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>Подпись пакета обновления не совпадает; возможно, он был изменён, поэтому он не установлен.</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>У этого пользователя нет прав на запись в папку программы, поэтому обновление не установлено. Обновите программу от имени пользователя с правами на запись или установите новую версию.</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>Не удалось установить обновление; программа осталась прежней версии. Подробности — в журнале update.log.</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>У нового проигрывателя обоев нет действительной подписи, поэтому он не установлен; продолжает работать текущий проигрыватель.</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>Добавить обои</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>Добавьте своё видео, изображение, веб-страницу или адрес или перетащите сюда файлы или ссылки</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>Отменить добавление</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>Видео, изображение или файл веб-страницы…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>Папка веб-страницы…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>Адрес…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>Видео, изображения и веб-страницы (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>Выберите папку веб-страницы с index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>Добавить адрес</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>Адрес страницы (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>Добавление…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>Добавление %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>Удалить обои</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>Удалить «%1»? Его копия будет удалена из кэша.</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Удалить</translation>
     </message>
 </context>
 <context>

@@ -90,16 +90,16 @@
         <source>关闭</source>
         <translation>ปิด</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>วอลเปเปอร์ของฉัน</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
         <translation>ย้ายไฟล์</translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren กำลังย้ายไฟล์ ความคืบหน้า:</translation>
     </message>
     <message>
         <source>取消</source>
@@ -120,6 +120,10 @@
     <message>
         <source>关闭</source>
         <translation>ปิด</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape กำลังย้ายไฟล์ ความคืบหน้า:</translation>
     </message>
 </context>
 <context>
@@ -178,10 +182,6 @@
     <message>
         <source>每个屏幕复制显示</source>
         <translation>แสดงซ้ำทุกหน้าจอ</translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
-        <translation>ทุกหน้าจอเล่นวิดีโอเดียวกัน</translation>
     </message>
     <message>
         <source>界面语言</source>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation>ปิด</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>แต่ละหน้าจอเล่นวอลเปเปอร์ของตัวเองพร้อมกันอย่างสอดคล้อง</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>ธีม</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>เลือกวอลเปเปอร์</translation>
@@ -359,6 +359,61 @@
     <message>
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>โปรแกรมไอคอนเดสก์ท็อปจะบังวอลเปเปอร์เคลื่อนไหว ไอคอนบนเดสก์ท็อปจึงถูกซ่อนไว้ขณะที่แสดงวอลเปเปอร์ เลือก &quot;ซ่อนวอลเปเปอร์&quot; ในเมนูถาดระบบเพื่อดูไอคอน</translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>ไม่สามารถเริ่มโปรแกรมอัปเดตได้
+ไม่พบโปรแกรมหรือโปรแกรมเสียหาย
+โปรดติดตั้งโปรแกรมใหม่</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>กำลังเพิ่มวอลเปเปอร์ จึงย้ายไฟล์ไม่ได้ในตอนนี้ โปรดลองอีกครั้งเมื่อเพิ่มเสร็จ</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>เดสก์ท็อปนี้ไม่สามารถแสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างได้ บน GNOME ให้เปิดส่วนขยาย GNOME Shell ของ Haloscape หรือเลือกเซสชัน X11 ตอนเข้าสู่ระบบ</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>ไม่พบไฟล์หรือโฟลเดอร์นี้</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>ไม่รองรับไฟล์ประเภทนี้ เพิ่มได้เฉพาะวิดีโอ (MP4, WebM, MKV, MOV) รูปภาพ (PNG, JPG, WebP, GIF) โฟลเดอร์หน้าเว็บที่มี index.html หรือไฟล์หน้าเว็บ และที่อยู่ https</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>เล่นวิดีโอนี้ไม่ได้ เพราะไม่รองรับตัวเข้ารหัส โปรดใช้วิดีโอที่เข้ารหัสด้วย H.264, VP8, VP9 หรือ AV1</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>โฟลเดอร์นี้ไม่มี index.html จึงใช้เป็นวอลเปเปอร์หน้าเว็บไม่ได้</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>เพิ่มได้เฉพาะที่อยู่ที่ขึ้นต้นด้วย https</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>ดิสก์ของโฟลเดอร์แคชมีพื้นที่ไม่พอสำหรับคัดลอก โปรดเพิ่มพื้นที่ว่าง หรือเปลี่ยนตำแหน่งจัดเก็บในการตั้งค่า</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>ไฟล์ถูกลบหรือเปลี่ยนระหว่างคัดลอก จึงไม่ได้เพิ่ม</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>เขียนลงโฟลเดอร์แคชไม่ได้</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>ยกเลิกการเพิ่มแล้ว</translation>
     </message>
 </context>
 <context>
@@ -424,6 +479,99 @@
     <message>
         <source>重试</source>
         <translation>ลองใหม่</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>มีเวอร์ชันใหม่ แต่ผู้ใช้นี้ไม่สามารถเขียนลงในโฟลเดอร์ของโปรแกรมได้ จึงอัปเดตอัตโนมัติไม่ได้ โปรดอัปเดตด้วยผู้ใช้ที่มีสิทธิ์เขียน หรือติดตั้งเวอร์ชันใหม่</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>มีเวอร์ชันใหม่ แต่แพ็กเกจอัปเดตไม่มีลายเซ็นที่ถูกต้อง จึงปฏิเสธการติดตั้ง</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>ตรวจสอบลายเซ็นของแพ็กเกจอัปเดตไม่ผ่าน อาจถูกแก้ไข จึงปฏิเสธการติดตั้ง</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>ผู้ใช้นี้ไม่สามารถเขียนลงในโฟลเดอร์ของโปรแกรมได้ จึงติดตั้งการอัปเดตไม่ได้ โปรดอัปเดตด้วยผู้ใช้ที่มีสิทธิ์เขียน หรือติดตั้งเวอร์ชันใหม่</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>ติดตั้งการอัปเดตไม่ได้ โปรแกรมยังคงเป็นเวอร์ชันเดิม ดูรายละเอียดในไฟล์บันทึก update.log</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>เครื่องเล่นวอลเปเปอร์ใหม่ไม่มีลายเซ็นที่ถูกต้อง จึงปฏิเสธการติดตั้ง และใช้เครื่องเล่นปัจจุบันต่อไป</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>เพิ่มวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>เพิ่มวิดีโอ รูปภาพ หน้าเว็บ หรือที่อยู่ของคุณเอง หรือลากไฟล์หรือลิงก์มาวางที่นี่</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>ยกเลิกการเพิ่ม</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>ไฟล์วิดีโอ รูปภาพ หรือหน้าเว็บ…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>โฟลเดอร์หน้าเว็บ…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>ที่อยู่เว็บ…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>วิดีโอ รูปภาพ และหน้าเว็บ (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;ไฟล์ทั้งหมด (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>เลือกโฟลเดอร์หน้าเว็บที่มี index.html</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>เพิ่มที่อยู่เว็บ</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>ที่อยู่เว็บ (https://…):</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>กำลังเพิ่ม…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>กำลังเพิ่ม %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>ลบวอลเปเปอร์</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>ลบ “%1” หรือไม่ สำเนาจะถูกลบออกจากแคช</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>ลบ</translation>
     </message>
 </context>
 <context>

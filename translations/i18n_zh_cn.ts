@@ -90,15 +90,15 @@
         <source>关闭</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
     <message>
         <source>资源迁移</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Miren正在搬家中，当前进度：</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -119,6 +119,10 @@
     </message>
     <message>
         <source>关闭</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -177,10 +181,6 @@
     </message>
     <message>
         <source>每个屏幕复制显示</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>多屏合播放一个视频</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -255,6 +255,10 @@
         <source>关闭</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>主题壁纸</translation>
+        <source>主题壁纸</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation type="unfinished"></translation>
@@ -358,6 +358,59 @@
     </message>
     <message>
         <source>资源正在下载中，无法迁移，如需迁移请先暂停资源下载。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -423,6 +476,99 @@
     </message>
     <message>
         <source>重试</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>删除</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -90,6 +90,10 @@
         <source>关闭</source>
         <translation>關閉</translation>
     </message>
+    <message>
+        <source>我的壁纸</source>
+        <translation>我的桌布</translation>
+    </message>
 </context>
 <context>
     <name>DlgResourceMigration</name>
@@ -98,16 +102,12 @@
         <translation>資源遷移</translation>
     </message>
     <message>
-        <source>Miren正在搬家中，当前进度：</source>
-        <translation>Miren正在搬家中，目前進度：</translation>
-    </message>
-    <message>
         <source>取消</source>
         <translation>取消</translation>
     </message>
     <message>
         <source>删除源目录文件，当前进度为</source>
-        <translation>刪除來源目錄檔案，目前進度為</translation>
+        <translation>刪除來源資料夾檔案，目前進度為</translation>
     </message>
     <message>
         <source>提示</source>
@@ -115,11 +115,15 @@
     </message>
     <message>
         <source>是否取消更改目录</source>
-        <translation>是否取消變更目錄</translation>
+        <translation>是否取消變更資料夾</translation>
     </message>
     <message>
         <source>关闭</source>
         <translation>關閉</translation>
+    </message>
+    <message>
+        <source>Haloscape正在搬家中，当前进度：</source>
+        <translation>Haloscape正在搬家中，目前進度：</translation>
     </message>
 </context>
 <context>
@@ -180,10 +184,6 @@
         <translation>每個螢幕複製顯示</translation>
     </message>
     <message>
-        <source>多屏合播放一个视频</source>
-        <translation>多螢幕合播放一個影片</translation>
-    </message>
-    <message>
         <source>界面语言</source>
         <translation>介面語言</translation>
     </message>
@@ -229,11 +229,11 @@
     </message>
     <message>
         <source>安装空间不足，请腾出磁盘空间或更改文件储存目录。</source>
-        <translation>安裝空間不足，請騰出磁碟空間或變更檔案儲存目錄。</translation>
+        <translation>安裝空間不足，請騰出磁碟空間或變更檔案儲存資料夾。</translation>
     </message>
     <message>
         <source>更改目录</source>
-        <translation>變更目錄</translation>
+        <translation>變更資料夾</translation>
     </message>
     <message>
         <source>选择缓存路径</source>
@@ -245,7 +245,7 @@
     </message>
     <message>
         <source>更改存储目录会将原目录文件迁移到新目录中，迁移过程中客户端将不能使用。</source>
-        <translation>變更儲存目錄會將原目錄檔案遷移到新目錄中，遷移過程中用戶端將無法使用。</translation>
+        <translation>變更儲存資料夾會將原資料夾檔案遷移到新資料夾中，遷移過程中用戶端將無法使用。</translation>
     </message>
     <message>
         <source>确认更改</source>
@@ -255,12 +255,16 @@
         <source>关闭</source>
         <translation>關閉</translation>
     </message>
+    <message>
+        <source>每个屏幕各自播放同一壁纸，画面保持同步</source>
+        <translation>每個螢幕各自播放同一桌布，畫面保持同步</translation>
+    </message>
 </context>
 <context>
     <name>DownloadTask</name>
     <message>
         <source>创建目录失败</source>
-        <translation>建立目錄失敗</translation>
+        <translation>建立資料夾失敗</translation>
     </message>
     <message>
         <source>文件打开失败</source>
@@ -292,7 +296,7 @@
     </message>
     <message>
         <source>文件校验错误</source>
-        <translation>檔案校驗錯誤</translation>
+        <translation>檔案驗證失敗</translation>
     </message>
     <message>
         <source>删除旧文件失败</source>
@@ -302,16 +306,12 @@
 <context>
     <name>LangTextWidget</name>
     <message>
-        <source>Vesk</source>
-        <translation>Vesk</translation>
+        <source>主题壁纸</source>
+        <translation>主題桌布</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
-    <message>
-        <source>MainWindow</source>
-        <translation>MainWindow</translation>
-    </message>
     <message>
         <source>选择桌面</source>
         <translation>選擇桌面</translation>
@@ -360,6 +360,61 @@
         <source>您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。</source>
         <translation>您的桌面圖示程式會遮住動態桌布，所以畫面顯示時桌面圖示會被隱藏。在系統匣選單中選擇「隱藏畫面」即可看到圖示。</translation>
     </message>
+    <message>
+        <source>启动更新程序错误!
+更新程序不存在或被破坏!
+请重新安装程序!</source>
+        <translation>啟動更新程式錯誤！
+更新程式不存在或已損壞！
+請重新安裝程式！</translation>
+    </message>
+    <message>
+        <source>正在添加壁纸，无法迁移，请等添加完成后再试。</source>
+        <translation>正在新增桌布，無法遷移，請等新增完成後再試。</translation>
+    </message>
+    <message>
+        <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME Shell 扩展，或者在登录时选择 X11 会话。</source>
+        <translation>目前的桌面不支援在視窗後面顯示動態桌布。GNOME 桌面請啟用 Haloscape 的 GNOME Shell 擴充功能，或在登入時選擇 X11 工作階段。</translation>
+    </message>
+</context>
+<context>
+    <name>MineImporter</name>
+    <message>
+        <source>找不到这个文件或文件夹。</source>
+        <translation>找不到這個檔案或資料夾。</translation>
+    </message>
+    <message>
+        <source>不支持这种文件。可以添加视频（MP4、WebM、MKV、MOV）、图片（PNG、JPG、WebP、GIF）、含 index.html 的网页文件夹或网页文件，以及 https 网址。</source>
+        <translation>不支援這種檔案。可以新增影片（MP4、WebM、MKV、MOV）、圖片（PNG、JPG、WebP、GIF）、含 index.html 的網頁資料夾或網頁檔案，以及 https 網址。</translation>
+    </message>
+    <message>
+        <source>无法播放这个视频：它的编码不受支持。请使用 H.264、VP8、VP9 或 AV1 编码的视频。</source>
+        <translation>無法播放這部影片：不支援它的編碼。請使用 H.264、VP8、VP9 或 AV1 編碼的影片。</translation>
+    </message>
+    <message>
+        <source>这个文件夹里没有 index.html，不能作为网页壁纸。</source>
+        <translation>這個資料夾裡沒有 index.html，無法作為網頁桌布。</translation>
+    </message>
+    <message>
+        <source>只能添加 https 开头的网址。</source>
+        <translation>只能新增 https 開頭的網址。</translation>
+    </message>
+    <message>
+        <source>缓存所在的磁盘空间不足，无法复制。请腾出空间，或在设置中更改存储位置。</source>
+        <translation>快取所在的磁碟空間不足，無法複製。請騰出空間，或在設定中變更儲存位置。</translation>
+    </message>
+    <message>
+        <source>文件在复制过程中被删除或改动，未能添加。</source>
+        <translation>檔案在複製過程中被刪除或變更，未能新增。</translation>
+    </message>
+    <message>
+        <source>无法写入缓存文件夹。</source>
+        <translation>無法寫入快取資料夾。</translation>
+    </message>
+    <message>
+        <source>已取消添加。</source>
+        <translation>已取消新增。</translation>
+    </message>
 </context>
 <context>
     <name>SystemTray</name>
@@ -388,7 +443,7 @@
     </message>
     <message>
         <source>无法以archive形式打开%1文件</source>
-        <translation>無法以archive形式開啟%1檔案</translation>
+        <translation>無法將 %1 作為壓縮檔開啟</translation>
     </message>
     <message>
         <source>解压过程中失败</source>
@@ -419,11 +474,104 @@
     </message>
     <message>
         <source>检测到有最新版本，是否进行更新。</source>
-        <translation>偵測到有最新版本，是否進行更新。</translation>
+        <translation>偵測到有最新版本，是否進行更新？</translation>
     </message>
     <message>
         <source>重试</source>
         <translation>重試</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>檢測到有最新版本，但目前使用者無法寫入程式所在的資料夾，無法自動更新。請以有寫入權限的使用者更新，或安裝新版本。</translation>
+    </message>
+    <message>
+        <source>检测到有最新版本，但更新包没有有效的签名，已拒绝安装。</source>
+        <translation>檢測到有最新版本，但更新套件沒有有效的簽章，已拒絕安裝。</translation>
+    </message>
+    <message>
+        <source>更新包的签名校验失败，可能已被篡改，已拒绝安装。</source>
+        <translation>更新套件的簽章驗證失敗，可能已被竄改，已拒絕安裝。</translation>
+    </message>
+    <message>
+        <source>当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。</source>
+        <translation>目前使用者無法寫入程式所在的資料夾，更新未能安裝。請以有寫入權限的使用者更新，或安裝新版本。</translation>
+    </message>
+    <message>
+        <source>更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。</source>
+        <translation>更新未能安裝，程式仍是原來的版本。詳情請見記錄檔 update.log。</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateResources</name>
+    <message>
+        <source>新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。</source>
+        <translation>新的桌布播放器沒有有效的簽章，已拒絕安裝，繼續使用目前的播放器。</translation>
+    </message>
+</context>
+<context>
+    <name>WgtAddItem</name>
+    <message>
+        <source>添加壁纸</source>
+        <translation>新增桌布</translation>
+    </message>
+    <message>
+        <source>添加自己的视频、图片、网页或网址，也可以把文件或链接拖到这里</source>
+        <translation>新增自己的影片、圖片、網頁或網址，也可以把檔案或連結拖曳到這裡</translation>
+    </message>
+    <message>
+        <source>取消添加</source>
+        <translation>取消新增</translation>
+    </message>
+    <message>
+        <source>视频、图片或网页文件…</source>
+        <translation>影片、圖片或網頁檔案…</translation>
+    </message>
+    <message>
+        <source>网页文件夹…</source>
+        <translation>網頁資料夾…</translation>
+    </message>
+    <message>
+        <source>网址…</source>
+        <translation>網址…</translation>
+    </message>
+    <message>
+        <source>视频、图片和网页 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有文件 (*)</source>
+        <translation>影片、圖片和網頁 (*.mp4 *.m4v *.webm *.mkv *.mov *.png *.jpg *.jpeg *.webp *.gif *.html *.htm);;所有檔案 (*)</translation>
+    </message>
+    <message>
+        <source>选择含 index.html 的网页文件夹</source>
+        <translation>選擇含 index.html 的網頁資料夾</translation>
+    </message>
+    <message>
+        <source>添加网址</source>
+        <translation>新增網址</translation>
+    </message>
+    <message>
+        <source>网页地址（https://…）：</source>
+        <translation>網頁位址（https://…）：</translation>
+    </message>
+    <message>
+        <source>正在添加…</source>
+        <translation>正在新增…</translation>
+    </message>
+    <message>
+        <source>正在添加 %1%</source>
+        <translation>正在新增 %1%</translation>
+    </message>
+</context>
+<context>
+    <name>WgtMineItem</name>
+    <message>
+        <source>删除壁纸</source>
+        <translation>刪除桌布</translation>
+    </message>
+    <message>
+        <source>确定要删除“%1”吗？它的副本会从缓存中删除。</source>
+        <translation>確定要刪除「%1」嗎？它的副本會從快取中刪除。</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>刪除</translation>
     </message>
 </context>
 <context>

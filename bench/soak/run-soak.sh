@@ -37,6 +37,10 @@ done
 work="$(mktemp -d /tmp/haloscape-soak.XXXXXX)"
 mkdir -p "$work/home"
 mkdir -m 700 "$work/runtime"
+# Everything below, the program and the content service included, keeps to
+# a home of its own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
 display=""
 contentd=""
 cleanup() {
@@ -77,15 +81,13 @@ done
 # The catalogue the program holds names the same addresses as the served one.
 SAMPLES_SIZE="${SOAK_SAMPLES_SIZE:-640x360}" SAMPLES_BASE_URL="http://127.0.0.1:$port/files" \
   bash "$source_dir/samples/make-samples.sh" "$root" --install "$cache" > "$work/samples.log"
-bash "$source_dir/scripts/demo-setup.sh" "$config" "$root" "http://127.0.0.1:$port" > /dev/null
+bash "$source_dir/scripts/demo-setup.sh" "$config" "$root" "http://127.0.0.1:$port" "$build" > /dev/null
 printf '\n[SETTING]\ncache_dir=%s\ncur_language=zh-cn\nshowscreens_type=2\n' "$cache" >> "$config/config.ini"
 
 # A session bus of its own: the accessibility bus the driver reads the
 # dialogs through lives on it.
 set +e
-DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-  XDG_STATE_HOME="$work/home/.local/state" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share" \
-  dbus-run-session -- /usr/bin/python3 "$here/soak.py" --minutes "$minutes" --program "$build/bin/haloscape" \
+DISPLAY="$display" XDG_RUNTIME_DIR="$work/runtime" dbus-run-session -- /usr/bin/python3 "$here/soak.py" --minutes "$minutes" --program "$build/bin/haloscape" \
   --config "$config" --service "http://127.0.0.1:$port" --work "$work" ${limits[@]+"${limits[@]}"}
 status=$?
 set -e

@@ -333,15 +333,11 @@ def fetch_json(url):
         return json.loads(reply.read().decode())
 
 
-def accepted_msg_ids(service):
-    ids = set()
-    for entry in fetch_json(service + "/_control/uploads"):
-        try:
-            for record in json.loads(entry.get("body", "[]")):
-                ids.add(record.get("msgId"))
-        except ValueError:
-            continue
-    return ids
+def accepted_records(service):
+    """The distinct records the log service took (by msgId; a record the
+    program sent again counts once), and how many arrived more than once."""
+    counted = fetch_json(service + "/_control/records")
+    return set(counted.get("msgIds", [])), counted.get("repeated", 0)
 
 
 REPORT_LINE = re.compile(r"report (success|failed|not sent)(.*?)msgId: ([0-9a-f]{32})", re.S)
@@ -504,7 +500,7 @@ def main():
     crashes = max(len(unasked_exits), len(new_dumps), uploaded_dumps) + renderer_deaths
 
     outcomes = watch.outcomes
-    accepted = accepted_msg_ids(args.service)
+    accepted, repeated = accepted_records(args.service)
     unsent = sorted(m for m in outcomes if m not in accepted)
     not_ok = sum(1 for o in outcomes.values() if o != "success")
     unknown = len(accepted - set(outcomes))
@@ -528,8 +524,9 @@ def main():
         print("  PSS by minute (MiB): " + " ".join(f"{kib / 1024:.0f}" for kib in series))
     print(f"  crashes       {crashes}  (exits not asked for: {len(unasked_exits)} {unasked_exits or ''}; "
           f"dumps written: {len(new_dumps)}, uploaded: {uploaded_dumps}; renderer deaths: {renderer_deaths})")
-    print(f"  records       {len(outcomes)} sent by the program, {len(accepted)} accepted by the log service, "
-          f"{len(unsent)} unsent ({not_ok} logged as failed or not sent; {unknown} accepted but not in the log)")
+    print(f"  records       {len(outcomes)} sent by the program, {len(accepted)} distinct accepted by the log service "
+          f"({repeated} sent again), {len(unsent)} unsent ({not_ok} last logged as failed or not sent; "
+          f"{unknown} accepted but not in the log)")
     for msg_id in unsent[:10]:
         print(f"    unsent: {msg_id} ({outcomes[msg_id]})")
     print("  actions       " + ", ".join(f"{name} {done[name]}" + (f" ({failed[name]} failed)" if failed[name] else "")

@@ -26,6 +26,19 @@ public:
     bool helpRequested() const { return m_help; }
     bool versionRequested() const { return m_version; }
     const QList<Request> &requests() const { return m_requests; }
+    // Paths and addresses given with --add, as given.
+    const QStringList &additions() const { return m_additions; }
+    bool hasWork() const { return m_help || m_version || !m_requests.isEmpty() || !m_additions.isEmpty(); }
+
+    // The request message that adds one path or address (made absolute
+    // against the caller's folder first), and back.
+    static QString addMessage(const QString &pathOrAddress);
+    static bool additionFromMessage(const QString &message, QString *pathOrAddress);
+    // What --add prints for an error of MineImporter::Error.
+    static QString additionErrorText(int error, const QString &detail);
+    // The answer an instance gives to an addition: done, or the error.
+    static QString additionReply(int error, const QString &detail);
+    static bool parseAdditionReply(const QString &reply, int *error, QString *detail);
 
     static QString helpText();
     static QString versionText();
@@ -43,4 +56,5 @@ private:
     bool m_help = false;
     bool m_version = false;
     QList<Request> m_requests;
+    QStringList m_additions;
 };

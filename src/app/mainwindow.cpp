@@ -4,9 +4,13 @@
 
 #include "app/commandline.h"
 #include "app/systemtray.h"
+#include "browser/engineinspector.h"
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "desktop/waylandsession.h"
 #include "download/downloadmanager.h"
+#include "mine/mineimporter.h"
+#include "mine/minelibrary.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
 #include "ui/dlgresoucemanager.h"
@@ -20,6 +24,7 @@
 #include "update/updateprogram.h"
 #include "update/updateresources.h"
 #include "wallpaper/pageevent.h"
+#include "wallpaper/wallpaperhostlink.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QApplication>
@@ -55,11 +60,19 @@ MainWindow::MainWindow(QWidget *parent)
     applySettingsDefaults();
 
     m_updateResources = new UpdateResources(this);
+    // Queued: the message waits until the resource check has ended.
+    connect(m_updateResources, &UpdateResources::playerPackageRefused, this, &MainWindow::onPlayerPackageRefused,
+            Qt::QueuedConnection);
     m_updateProgram = new UpdateProgram(this);
+
+    // The user's own wallpapers, before the resource manager lists them.
+    MineLibrary::instance()->reload();
+    connect(MineLibrary::instance(), &MineLibrary::removed, this, &MainWindow::onMineRemoved);
 
     // The resource manager follows the data center's catalogue, so it exists
     // before the catalogue loads.
     m_resManager = std::make_unique<DlgResouceManager>();
+    createMineImporter();
     connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
 
     // The local catalogue, before any service request: it decides whether
@@ -70,6 +83,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_updateProgram, &UpdateProgram::quitApp, this, &MainWindow::onExit);
     connect(m_updateProgram, &UpdateProgram::programVerUpdateSelReply, this, &MainWindow::onProgramVerUpdateSelReply);
     connect(m_updateProgram, &UpdateProgram::doUnzip, this, &MainWindow::onUpdatePkgDownloadFinish);
+    // An update the updater did not install: told once the program runs.
+    QTimer::singleShot(0, m_updateProgram, &UpdateProgram::reportUpdaterNote);
 
     createTray();
     createSettingDialog();
@@ -313,7 +328,74 @@ void MainWindow::onLeftButtonClickSysTray()
 
 void MainWindow::onSelVideoChanged(ResItemParam param)
 {
+    if (param.bMine) {
+        if (!m_wallpaperManager)
+            return;
+        m_wallpaperManager->switchMine(param.strId);
+        if (m_tray)
+            m_tray->setActionVisible(ChangeAudioKey, param.bVoiced);
+        report(2007);
+        return;
+    }
     switchWallpaperContent(param.bGameVideo, param.strId, param.strFileName, param.bVoiced);
+}
+
+void MainWindow::createMineImporter()
+{
+    m_mineInspector = new EngineInspector(this);
+    m_mineImporter = new MineImporter(m_mineInspector, this);
+    connect(m_resManager.get(), &DlgResouceManager::addMineRequested, this, &MainWindow::onAddMine);
+    connect(m_resManager.get(), &DlgResouceManager::cancelMineRequested, m_mineImporter, &MineImporter::cancelCurrent);
+    connect(m_mineImporter, &MineImporter::started, m_resManager.get(),
+            [this](int, const QString &name) { m_resManager->onMineImportBusy(true, name); });
+    connect(m_mineImporter, &MineImporter::progress, m_resManager.get(), &DlgResouceManager::onMineImportProgress);
+    connect(m_mineImporter, &MineImporter::busyChanged, m_resManager.get(), [this](bool busy) {
+        if (!busy)
+            m_resManager->onMineImportBusy(false, QString());
+    });
+    connect(m_mineImporter, &MineImporter::finished, this, &MainWindow::onMineImportFinished);
+}
+
+void MainWindow::onAddMine(const QString &pathOrAddress)
+{
+    if (!m_mineImporter)
+        return;
+    m_mineDialogTickets.insert(m_mineImporter->add(pathOrAddress));
+}
+
+void MainWindow::onMineImportFinished(int ticket, const QString &id, int error, const QString &detail)
+{
+    if (m_mineReplies.contains(ticket)) {
+        emit instanceReply(m_mineReplies.take(ticket), error == 0,
+                           CommandLine::additionReply(error, error == 0 ? id : detail));
+        return;
+    }
+    if (!m_mineDialogTickets.remove(ticket))
+        return;
+    const auto reason = MineImporter::Error(error);
+    if (reason == MineImporter::Error::None || reason == MineImporter::Error::Cancelled)
+        return;
+    DlgYesNo::showMessage(tr("提示"), MineImporter::errorText(reason), false, DlgYesNo::IconInfo,
+                          m_resManager && m_resManager->isVisible() ? m_resManager.get() : nullptr);
+}
+
+void MainWindow::onMineRemoved(const QString &id)
+{
+    SettingConfig *config = SettingConfig::instance();
+    if (config->getCurResType() != MineLibrary::ResType || config->getCurResId() != id)
+        return;
+    config->setCurRes(0, Settings::CurSelResId.defaultValue);
+    switchWallpaperContent(false, Settings::CurSelResId.defaultValue, QString(), false);
+}
+
+void MainWindow::onInstanceRequest(const QString &message, int replyId)
+{
+    QString pathOrAddress;
+    if (!CommandLine::additionFromMessage(message, &pathOrAddress) || !m_mineImporter) {
+        emit instanceReply(replyId, false, QStringLiteral("unknown request"));
+        return;
+    }
+    m_mineReplies.insert(m_mineImporter->add(pathOrAddress), replyId);
 }
 
 void MainWindow::switchWallpaperContent(bool bGameVideo, const QString &strId, const QString &strFileName, bool bVoiced)
@@ -334,6 +416,11 @@ bool MainWindow::downloadsRunning() const
 void MainWindow::onMigrationResource(const QString &strNewPath)
 {
     report(2006);
+    if (m_mineImporter && m_mineImporter->isBusy()) {
+        DlgYesNo::showMessage(tr("提示"), tr("正在添加壁纸，无法迁移，请等添加完成后再试。"), false,
+                              DlgYesNo::IconInfo);
+        return;
+    }
     if (downloadsRunning()) {
         DlgYesNo::showMessage(tr("提示"), tr("资源正在下载中，无法迁移，如需迁移请先暂停资源下载。"), false,
                               DlgYesNo::IconInfo);
@@ -356,10 +443,17 @@ void MainWindow::onMigrationResource(const QString &strNewPath)
         migration.setPaths(source, strNewPath);
         if (migrationObserver())
             migrationObserver()(migration);
-        if (migration.start() && migration.exec() == QDialog::Accepted) {
+        const bool moved = migration.start() && migration.exec() == QDialog::Accepted;
+        if (moved) {
             // The catalogue and the media scheme's paths follow the new root.
             DataCenter::instance()->loadLocalData();
+            MineLibrary::instance()->reload();
         }
+        // The dialog has closed: the copy and the removal of the old folder
+        // are over, whatever their outcome.
+        qInfo().noquote() << QStringLiteral("cache migration ended: %1; the cache is %2")
+                                 .arg(moved ? QStringLiteral("moved") : QStringLiteral("not completed"),
+                                      SettingConfig::instance()->getCacheDir());
     }
 
     if (!m_wallpaperManager)
@@ -387,7 +481,12 @@ void MainWindow::onStartWallpaper()
 bool MainWindow::selectionPlaysFromCache() const
 {
     SettingConfig *config = SettingConfig::instance();
-    const bool game = config->value(Settings::CurSelResType) == 1;
+    const int type = config->value(Settings::CurSelResType);
+    // An own wallpaper plays from its folder in the cache, or, when that is
+    // gone, the built-in one does: neither waits for the service.
+    if (type == MineLibrary::ResType)
+        return true;
+    const bool game = type == 1;
     const QString id = config->value(Settings::CurSelResId);
     if (!game && (id.isEmpty() || id == BuiltInWallpaperId))
         return true;
@@ -396,8 +495,30 @@ bool MainWindow::selectionPlaysFromCache() const
 
 void MainWindow::createWallpaperManager()
 {
+    if (WaylandSession::isActive()) {
+        WallpaperHostLink *host = WallpaperHostLink::instance();
+        host->start();
+        if (!host->hasLayerShell() &&
+            qEnvironmentVariable(WallpaperHostLink::HostProgramVariable) != QLatin1String("external"))
+            onLayerShellMissing();
+    }
     m_wallpaperManager = new WallpaperManager(this);
     connect(m_wallpaperManager, &WallpaperManager::desktopIconsHidden, this, &MainWindow::onDesktopIconsHidden);
+}
+
+void MainWindow::onLayerShellMissing()
+{
+    qWarning().noquote() << "Wayland: the compositor does not offer zwlr_layer_shell_v1, so no wallpaper can be"
+                            " put behind the windows; the tray and the command line keep working";
+    if (DlgBubbleTip::isTipShown(LayerShellTipKey))
+        return;
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipKey(LayerShellTipKey);
+    tip->setTipText(tr("桌面提示"), tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请启用 Haloscape 的 GNOME "
+                                       "Shell 扩展，或者在登录时选择 X11 会话。"));
+    tip->show();
+    qInfo().noquote() << "bubble tip shown:" << LayerShellTipKey;
 }
 
 void MainWindow::onDesktopIconsHidden()
@@ -486,29 +607,39 @@ QString MainWindow::updaterProgram(const QString &programDir)
 #endif
 }
 
-QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5)
+QString MainWindow::updaterArgument(const QString &packagePath, const QString &packageMd5,
+                                    const QString &packageSignature)
 {
-    const QJsonObject argument{{QStringLiteral("pkg_dir"), packagePath},
-                               {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
-                               {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                               {QStringLiteral("pkg_md5"), packageMd5},
-                               {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
+    const QJsonObject argument{
+        {QStringLiteral("pkg_dir"), packagePath},
+        {QStringLiteral("exe_dir"), QCoreApplication::applicationFilePath()},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+        {QStringLiteral("pkg_md5"), packageMd5},
+        {QStringLiteral("pkg_sign"), packageSignature},
+        {QStringLiteral("sign_key"), SettingConfig::instance()->value(Settings::PackagePublicKey)},
+        {QStringLiteral("log_dir"), SettingConfig::logDirectory()}};
     return QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
 }
 
 void MainWindow::onUpdatePkgDownloadFinish(const QString &strPkgName)
 {
-    // The release's MD5, which the download engine checked; the updater
-    // checks the file against it again before installing.
+    // The release's MD5 and signature, which were checked here; the updater
+    // checks the file against both again before installing.
     const QString md5 = m_updateProgram ? m_updateProgram->packageMd5() : QString();
-    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5);
+    const QString signature = m_updateProgram ? m_updateProgram->packageSignature() : QString();
+    const QString json = updaterArgument(SettingConfig::instance()->updatePath(strPkgName), md5, signature);
     if (QProcess::startDetached(updaterProgram(m_programDir), {json})) {
         onExit();
         return;
     }
     qWarning().noquote() << "could not start the updater program" << updaterProgram(m_programDir);
-    DlgYesNo::showMessage(tr("警告"), QStringLiteral("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"),
-                          false, DlgYesNo::IconInfo);
+    DlgYesNo::showMessage(tr("警告"), tr("启动更新程序错误!\n更新程序不存在或被破坏!\n请重新安装程序!"), false,
+                          DlgYesNo::IconInfo);
+}
+
+void MainWindow::onPlayerPackageRefused(const QString &strText)
+{
+    DlgYesNo::showMessage(tr("提示"), strText, false, DlgYesNo::IconInfo);
 }
 
 void MainWindow::onInstanceMessage(const QString &message)

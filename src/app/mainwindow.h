@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -17,6 +18,8 @@ class DlgResourceMigration;
 class DlgSetting;
 class ApplicationInfo;
 class DlgResouceManager;
+class EngineInspector;
+class MineImporter;
 class SystemTray;
 class UpdateProgram;
 class UpdateResources;
@@ -42,6 +45,9 @@ public:
     static inline const QString BuiltInWallpaperId = QStringLiteral("gray");
     // TIP_STATUS key of the tip that the wallpaper hides the desktop icons.
     static inline const QString DesktopIconsTipKey = QStringLiteral("desktop_icons_hidden");
+    // TIP_STATUS key of the tip that the Wayland compositor cannot show a
+    // wallpaper behind the windows.
+    static inline const QString LayerShellTipKey = QStringLiteral("wayland_no_layer_shell");
 
     // Codes in the settings dialog's change list.
     enum SettingChange : int {
@@ -60,6 +66,7 @@ public:
     ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
     UpdateResources *updateResources() const { return m_updateResources; }
     UpdateProgram *updateProgram() const { return m_updateProgram; }
+    MineImporter *mineImporter() const { return m_mineImporter; }
     const QTimer &updateCheckTimer() const { return m_updateTimer; }
     const QTimer &statisticsTimer() const { return m_statTimer; }
     bool isExitPending() const { return m_exitTimer.isActive(); }
@@ -70,9 +77,11 @@ public:
     // The updater program in programDir. The program's own folder is used,
     // never the working folder: started at log-on that is the home folder.
     static QString updaterProgram(const QString &programDir);
-    // The updater's one argument: the package and its MD5, this program's
-    // executable and process id (waited for), and where the updater logs.
-    static QString updaterArgument(const QString &packagePath, const QString &packageMd5);
+    // The updater's one argument: the package with its MD5 and signature,
+    // the key it must be signed with, this program's executable and process
+    // id (waited for), and where the updater logs.
+    static QString updaterArgument(const QString &packagePath, const QString &packageMd5,
+                                   const QString &packageSignature);
     // Where the updater is looked for; tests point it at a stand-in.
     void setProgramDir(const QString &strDir) { m_programDir = strDir; }
 
@@ -107,11 +116,23 @@ public slots:
     void onResourceRequestReply();
     void onProgramVerUpdateSelReply(bool bUpdate);
     void onUpdatePkgDownloadFinish(const QString &strPkgName);
+    void onPlayerPackageRefused(const QString &strText);
     // Tells the user, once, why the desktop icons are gone.
     void onDesktopIconsHidden();
+    // Tells the user what to do where the compositor has no layer shell.
+    void onLayerShellMissing();
     // A message from another start of the program: the command-line
     // requests (open a dialog, sound, show or hide, quit).
     void onInstanceMessage(const QString &message);
+    // A request that waits for its answer (haloscape --add): answered with
+    // instanceReply once the wallpaper is added or refused.
+    void onInstanceRequest(const QString &message, int replyId);
+    // Adds a path or address as the user's own wallpaper, from the resource
+    // manager: a refusal is shown in a message.
+    void onAddMine(const QString &pathOrAddress);
+
+signals:
+    void instanceReply(int replyId, bool done, const QString &text);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -130,9 +151,13 @@ private:
     void applyScreenMode();
     void createWallpaperManager();
     // The selected wallpaper plays from what is on disk: the built-in one,
-    // or one whose files are all in the cache.
+    // an own one, or one whose files are all in the cache.
     bool selectionPlaysFromCache() const;
     void requestUpdateCheck(bool userStarted);
+    void createMineImporter();
+    void onMineImportFinished(int ticket, const QString &id, int error, const QString &detail);
+    // A removed own wallpaper that is playing gives way to the built-in one.
+    void onMineRemoved(const QString &id);
     // Behaviour events go to the reporter from here.
     void report(int eventId, const QMap<QString, QString> &params = {});
 
@@ -144,6 +169,12 @@ private:
     ApplicationInfo *m_applicationInfo = nullptr;
     UpdateResources *m_updateResources = nullptr;
     UpdateProgram *m_updateProgram = nullptr;
+    EngineInspector *m_mineInspector = nullptr;
+    MineImporter *m_mineImporter = nullptr;
+    // Additions asked for from the interface, and from the command line
+    // (ticket -> the request's answer id).
+    QSet<int> m_mineDialogTickets;
+    QMap<int, int> m_mineReplies;
     QTimer m_updateTimer;
     QTimer m_statTimer;
     QTimer m_exitTimer;

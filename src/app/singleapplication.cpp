@@ -24,6 +24,9 @@ QString userId()
 #endif
 }
 
+// A message with this in front waits for an answer on its connection.
+constexpr char kRequestMark = '\x02';
+
 QString lockDirectory()
 {
     QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -120,11 +123,18 @@ void SingleApplication::readMessage()
             }
             if (quint32(buffer->size()) < 4 + length)
                 return;
-            const QString message = QString::fromUtf8(buffer->mid(4, int(length)));
+            const QByteArray payload = buffer->mid(4, int(length));
             guard->write("\x01", 1);
             guard->flush();
+            if (payload.startsWith(kRequestMark)) {
+                // The connection stays open for the answer.
+                const int replyId = m_nextReplyId++;
+                m_waiting.insert(replyId, guard);
+                emit requestReceived(QString::fromUtf8(payload.mid(1)), replyId);
+                return;
+            }
             guard->disconnectFromServer();
-            emit messageReceived(message);
+            emit messageReceived(QString::fromUtf8(payload));
         });
     }
 }
@@ -152,6 +162,50 @@ bool SingleApplication::deliverMessage(const QString &message, int timeout)
         return false;
     // Wait for the acknowledgement so the message is known to have arrived.
     return socket.waitForReadyRead(timeout) && socket.read(1) == "\x01";
+}
+
+SingleApplication::Answer SingleApplication::deliverRequest(const QString &message, QString *reply, int connectTimeout)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(connectTimeout))
+        return Answer::NotRunning;
+    const QByteArray payload = kRequestMark + message.toUtf8();
+    QByteArray frame;
+    QDataStream out(&frame, QIODevice::WriteOnly);
+    out << quint32(payload.size());
+    frame += payload;
+    socket.write(frame);
+    if (!socket.waitForBytesWritten(connectTimeout) || !socket.waitForReadyRead(connectTimeout) ||
+        socket.read(1) != "\x01")
+        return Answer::NotRunning;
+    // The answer: one byte (1 done, 0 not), then text, then the instance
+    // hangs up. An instance that ends first leaves no answer.
+    QByteArray answer;
+    while (true) {
+        answer += socket.readAll();
+        if (socket.state() != QLocalSocket::ConnectedState || !socket.waitForReadyRead(-1)) {
+            answer += socket.readAll();
+            break;
+        }
+    }
+    if (answer.isEmpty()) {
+        *reply = QStringLiteral("Haloscape ended before it answered.");
+        return Answer::Failed;
+    }
+    *reply = QString::fromUtf8(answer.mid(1));
+    return answer.at(0) == '\x01' ? Answer::Done : Answer::Failed;
+}
+
+void SingleApplication::sendReply(int replyId, bool done, const QString &text)
+{
+    QPointer<QLocalSocket> socket = m_waiting.take(replyId);
+    if (!socket)
+        return;
+    socket->write(done ? "\x01" : "\x00", 1);
+    socket->write(text.toUtf8());
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 void SingleApplication::setActivationWindow(QWidget *window)

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocalSocket>
 #include <QLockFile>
+#include <QMap>
+#include <QPointer>
 
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 
 // The application object of a program that runs once per user. The first
 // process holds a lock file and listens on a local socket; a later one sees
@@ -28,6 +32,14 @@ public:
     // request); false when no instance listens or it did not acknowledge.
     static bool deliverMessage(const QString &message, int timeout = 5000);
 
+    // A request that waits for the running instance's answer, as long as
+    // the instance takes (an addition copies files). NotRunning when no
+    // instance took it, Failed when the instance said no or ended first.
+    enum class Answer { Done, Failed, NotRunning };
+    static Answer deliverRequest(const QString &message, QString *reply, int connectTimeout = 5000);
+    // Answers the request requestReceived announced; each is answered once.
+    void sendReply(int replyId, bool done, const QString &text);
+
     // The window activateWindow() raises; none by default.
     void setActivationWindow(QWidget *window);
     QWidget *activationWindow() const;
@@ -44,6 +56,8 @@ public slots:
 
 signals:
     void messageReceived(const QString &message);
+    // A request sent with deliverRequest; answer it with sendReply.
+    void requestReceived(const QString &message, int replyId);
 
 private:
     void startServer();
@@ -53,4 +67,6 @@ private:
     QLocalServer *m_server = nullptr;
     QWidget *m_activationWindow = nullptr;
     bool m_running = false;
+    QMap<int, QPointer<QLocalSocket>> m_waiting;
+    int m_nextReplyId = 1;
 };

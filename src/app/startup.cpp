@@ -6,9 +6,11 @@
 #include "app/unixsignalwatcher.h"
 #include "browser/enginebootstrap.h"
 #include "config/settingconfig.h"
+#include "crash/crashcapture.h"
+#include "desktop/waylandsession.h"
+#include "mine/mineimporter.h"
 #include "report/logcapture.h"
 #include "report/reporter.h"
-#include "crash/crashcapture.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -59,6 +61,35 @@ int runCommandLine(int argc, char **argv, const CommandLine &commandLine)
             return CommandLine::NotRunning;
         }
     }
+    for (const QString &addition : commandLine.additions()) {
+        const QString message = CommandLine::addMessage(addition);
+        QString target;
+        CommandLine::additionFromMessage(message, &target);
+        // What is plainly not addable is told without asking the instance.
+        MineWallpaper::Kind kind;
+        QString normalized;
+        const MineImporter::Error refused = MineImporter::classify(target, &kind, &normalized);
+        if (refused != MineImporter::Error::None) {
+            std::fprintf(stderr, "haloscape: %s\n", qPrintable(CommandLine::additionErrorText(int(refused), addition)));
+            return CommandLine::NotRunning;
+        }
+        QString reply;
+        const SingleApplication::Answer answer = SingleApplication::deliverRequest(message, &reply, RaiseTimeoutMs);
+        if (answer == SingleApplication::Answer::NotRunning) {
+            std::fputs("haloscape: Haloscape is not running; start it first (run haloscape without options).\n",
+                       stderr);
+            return CommandLine::NotRunning;
+        }
+        int error = 0;
+        QString detail;
+        const bool parsed = CommandLine::parseAdditionReply(reply, &error, &detail);
+        if (answer != SingleApplication::Answer::Done || !parsed || error != 0) {
+            std::fprintf(stderr, "haloscape: %s\n",
+                         qPrintable(parsed && error != 0 ? CommandLine::additionErrorText(error, addition) : reply));
+            return CommandLine::NotRunning;
+        }
+        std::fprintf(stdout, "added %s as %s\n", qPrintable(addition), qPrintable(detail));
+    }
     return CommandLine::Delivered;
 }
 } // namespace
@@ -73,9 +104,12 @@ int run(int argc, char **argv)
 
     QGuiApplication::setQuitOnLastWindowClosed(false);
     const CommandLine commandLine(rawArguments(argc, argv));
-    if (commandLine.helpRequested() || commandLine.versionRequested() || !commandLine.requests().isEmpty())
+    if (commandLine.hasWork())
         return runCommandLine(argc, argv, commandLine);
 
+    // In a Wayland session the tray and dialogs are Wayland windows; the
+    // wallpapers go to the wallpaper host (WallpaperHostLink).
+    WaylandSession::preferWaylandPlatform();
     EngineBootstrap::prepareBeforeApplication();
 
     // A logout's SIGTERM that comes during start-up waits for the event loop.
@@ -113,6 +147,8 @@ int run(int argc, char **argv)
 
         QObject::connect(&app, &SingleApplication::messageReceived, &app, &SingleApplication::activateWindow);
         QObject::connect(&app, &SingleApplication::messageReceived, mainWindow.get(), &MainWindow::onInstanceMessage);
+        QObject::connect(&app, &SingleApplication::requestReceived, mainWindow.get(), &MainWindow::onInstanceRequest);
+        QObject::connect(mainWindow.get(), &MainWindow::instanceReply, &app, &SingleApplication::sendReply);
 
         // Once per start of the program, before the event loop runs.
         Reporter::instance()->reportBehavior(Reporter::Launch);

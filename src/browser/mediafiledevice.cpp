@@ -1,9 +1,11 @@
 #include "mediafiledevice.h"
 
-MediaFileDevice::MediaFileDevice(const QString &path, QObject *parent)
+MediaFileDevice::MediaFileDevice(const QString &path, QObject *parent, qint64 hiddenBytes)
     : QIODevice(parent)
     , m_file(path)
-{}
+    , m_hidden(hiddenBytes)
+{
+}
 
 MediaFileDevice::~MediaFileDevice() = default;
 
@@ -13,7 +15,7 @@ bool MediaFileDevice::open(OpenMode mode)
         return false;
     if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
-    if (m_file.size() < HiddenBytes || !m_file.seek(HiddenBytes)) {
+    if (m_file.size() < m_hidden || !m_file.seek(m_hidden)) {
         m_file.close();
         return false;
     }
@@ -29,12 +31,12 @@ void MediaFileDevice::close()
 
 qint64 MediaFileDevice::size() const
 {
-    return m_file.isOpen() ? m_file.size() - HiddenBytes : 0;
+    return m_file.isOpen() ? m_file.size() - m_hidden : 0;
 }
 
 bool MediaFileDevice::seek(qint64 pos)
 {
-    if (pos < 0 || pos > size() || !m_file.seek(pos + HiddenBytes))
+    if (pos < 0 || pos > size() || !m_file.seek(pos + m_hidden))
         return false;
     return QIODevice::seek(pos);
 }

@@ -5,7 +5,8 @@
 
 // A read-only, seekable view of a stored media file without its two leading
 // bytes, which are not part of the media: position 0 is file byte 2 and the
-// size is the file size minus 2. Reads go straight to the file.
+// size is the file size minus 2. Reads go straight to the file. Files the
+// user added are stored as they are and hide nothing (hiddenBytes 0).
 class MediaFileDevice final : public QIODevice
 {
     Q_OBJECT
@@ -13,7 +14,7 @@ class MediaFileDevice final : public QIODevice
 public:
     static constexpr qint64 HiddenBytes = 2;
 
-    explicit MediaFileDevice(const QString &path, QObject *parent = nullptr);
+    explicit MediaFileDevice(const QString &path, QObject *parent = nullptr, qint64 hiddenBytes = HiddenBytes);
     ~MediaFileDevice() override;
 
     // Opens read-only; fails when the file is missing, unreadable or holds
@@ -30,4 +31,5 @@ protected:
 
 private:
     QFile m_file;
+    qint64 m_hidden;
 };

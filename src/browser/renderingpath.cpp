@@ -3,6 +3,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 
+#ifdef HALOSCAPE_WAYLAND
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <wayland-client.h>
+#endif
+
 #ifdef HALOSCAPE_X11
 #include <GL/gl.h>
 #include <GL/glx.h>
@@ -99,6 +105,18 @@ RenderingPath::Choice RenderingPath::choose(const QString &environmentValue, con
 
 #ifdef HALOSCAPE_X11
 namespace {
+void writeAll(int fd, const char *text)
+{
+    const ssize_t length = static_cast<ssize_t>(qstrlen(text));
+    ssize_t written = 0;
+    while (written < length) {
+        const ssize_t n = ::write(fd, text + written, static_cast<size_t>(length - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+}
+
 int ignoreXError(Display *, XErrorEvent *)
 {
     return 0;
@@ -129,22 +147,58 @@ void writeRenderer(int fd)
     GLXContext context = glXCreateContext(display, visual, nullptr, True);
     if (!context || !glXMakeCurrent(display, window, context))
         return;
-    const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    if (renderer) {
-        const ssize_t length = static_cast<ssize_t>(qstrlen(renderer));
-        ssize_t written = 0;
-        while (written < length) {
-            const ssize_t n = ::write(fd, renderer + written, static_cast<size_t>(length - written));
-            if (n <= 0)
-                break;
-            written += n;
-        }
-    }
+    if (const auto *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER)))
+        writeAll(fd, renderer);
+}
+} // namespace
+
+namespace {
+#ifdef HALOSCAPE_WAYLAND
+// Runs in the child: an OpenGL ES context on the compositor's EGL display,
+// without a surface, and its GL_RENDERER to fd.
+void writeWaylandRenderer(int fd)
+{
+    wl_display *wayland = wl_display_connect(nullptr);
+    if (!wayland)
+        return;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    if (getPlatformDisplay)
+        display = getPlatformDisplay(EGL_PLATFORM_WAYLAND_KHR, wayland, nullptr);
+    if (display == EGL_NO_DISPLAY)
+        display = eglGetDisplay(reinterpret_cast<EGLNativeDisplayType>(wayland));
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr))
+        return;
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+        return;
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1)
+        return;
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        return;
+    using GetString = const unsigned char *(*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(eglGetProcAddress("glGetString"));
+    const unsigned int glRenderer = 0x1F01;
+    if (const auto *renderer = getString ? reinterpret_cast<const char *>(getString(glRenderer)) : nullptr)
+        writeAll(fd, renderer);
+}
+#endif
+
+bool probesWayland()
+{
+    return qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("wayland")) &&
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 } // namespace
 
 QString RenderingPath::probeRenderer(int timeoutMs)
 {
+    const bool wayland = probesWayland();
     int fds[2];
     if (::pipe(fds) != 0)
         return QString();
@@ -160,7 +214,12 @@ QString RenderingPath::probeRenderer(int timeoutMs)
         for (int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP})
             ::signal(signalNumber, SIG_DFL);
         ::close(fds[0]);
-        writeRenderer(fds[1]);
+#ifdef HALOSCAPE_WAYLAND
+        if (wayland)
+            writeWaylandRenderer(fds[1]);
+        else
+#endif
+            writeRenderer(fds[1]);
         ::_exit(0);
     }
     ::close(fds[1]);

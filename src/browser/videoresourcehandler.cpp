@@ -2,6 +2,7 @@
 
 #include "browser/enginebootstrap.h"
 #include "browser/mediafiledevice.h"
+#include "mine/minelibrary.h"
 #include "update/datacenter.h"
 
 #include <QMimeDatabase>
@@ -11,11 +12,18 @@
 
 VideoResourceHandler::VideoResourceHandler(QObject *parent)
     : QWebEngineUrlSchemeHandler(parent)
-{}
+{
+}
 
 QString VideoResourceHandler::mediaPath(const QUrl &url)
 {
     const QUrlQuery query(url);
+    const QString host = url.host();
+    if (host.startsWith(QLatin1String(PageHostPrefix)))
+        return MineLibrary::instance()->pageFilePath(host.mid(int(qstrlen(PageHostPrefix))),
+                                                     url.path(QUrl::FullyDecoded));
+    if (host == QLatin1String(MineHost))
+        return MineLibrary::instance()->mediaPath(query.queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded));
     DataCenter *center = DataCenter::instance();
     if (url.host() == QLatin1String(EngineBootstrap::VeskHost))
         return center->veskVideoPath(query.queryItemValue(QStringLiteral("theme"), QUrl::FullyDecoded),
@@ -81,6 +89,19 @@ VideoResourceHandler::RangeRequest VideoResourceHandler::parseRange(const QByteA
     return request;
 }
 
+bool VideoResourceHandler::mayRead(const QUrl &target, const QUrl &initiator)
+{
+    // No initiator: the program loads the address itself.
+    if (initiator.isEmpty())
+        return true;
+    // The player runs from the cache as a file:// page.
+    if (initiator.scheme() == QLatin1String("file"))
+        return true;
+    // An added page: its own folder, as its own origin.
+    return initiator.scheme() == QLatin1String(EngineBootstrap::SchemeName) &&
+           initiator.host().startsWith(QLatin1String(PageHostPrefix)) && initiator.host() == target.host();
+}
+
 bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint64 size)
 {
     return parseRange(rangeHeader, size).satisfiable;
@@ -88,12 +109,19 @@ bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint6
 
 void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
-    const QString path = mediaPath(job->requestUrl());
+    const QUrl url = job->requestUrl();
+    if (!mayRead(url, job->initiator())) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString path = mediaPath(url);
     if (path.isEmpty()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto *device = new MediaFileDevice(path);
+    // The user's own files are stored whole; the catalogue's hide two bytes.
+    const bool own = url.host() == QLatin1String(MineHost) || url.host().startsWith(QLatin1String(PageHostPrefix));
+    auto *device = new MediaFileDevice(path, nullptr, own ? 0 : MediaFileDevice::HiddenBytes);
     if (!device->open(QIODevice::ReadOnly)) {
         delete device;
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -3,10 +3,16 @@
 #include <QWebEngineUrlSchemeHandler>
 
 // Serves the wallpaper media of the "haloscape" scheme. The address only
-// chooses an entry of the data center's video path map:
+// chooses an entry of the data center's video path map or of the user's own
+// wallpapers:
 //   haloscape://vesk/?theme=<style>&state=<video key>
 //   haloscape://game/?id=<vid>
-// Nothing outside that map is ever opened. The reply is a seekable device
+//   haloscape://mine/?id=<id>              an added video or picture, whole
+//   haloscape://page-<id>/<path>           a file of an added page's folder
+// Nothing outside those is ever opened. Who asks matters too: the player
+// (a file:// page) and the program itself read media; an added page reads
+// its own folder and nothing else, and any other page (an added address)
+// reads nothing. The reply is a seekable device
 // over the file without its two hidden leading bytes, so the engine answers
 // byte ranges itself (206 with an inclusive Content-Range over the media).
 // A range that starts beyond the media is refused here (the engine cannot
@@ -21,6 +27,12 @@ public:
 
     // The file the address names through the data center, or empty.
     static QString mediaPath(const QUrl &url);
+    // Whether a page of origin initiator may read target (an empty
+    // initiator is the program's own request).
+    static bool mayRead(const QUrl &target, const QUrl &initiator);
+
+    static constexpr const char *MineHost = "mine";
+    static constexpr const char *PageHostPrefix = "page-";
     // The MIME type of a media file, from its suffix.
     static QByteArray mimeType(const QString &path);
     // False for a single byte range that no byte of media of this size can

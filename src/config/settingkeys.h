@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/packagekey.h"
+
 #include <QString>
 
 // One typed entry of config.ini: its group, its key and the value it has
@@ -61,6 +63,10 @@ inline const SettingKey<QString> OssAccessKeySecret{Service, "oss_access_key_sec
                                                     QStringLiteral("Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx")};
 inline const SettingKey<QString> ReportSignKey{Service, "report_sign_key", QStringLiteral("zentra2019qx7w")};
 inline const SettingKey<QString> AppId{Service, "app_id", QStringLiteral("5f3a9c1e7b2d4a6081c3e9f4")};
+// The Ed25519 public key (base64) that program and player packages must be
+// signed with; nothing downloaded is installed without that signature.
+inline const SettingKey<QString> PackagePublicKey{Service, "package_public_key",
+                                                  QString::fromLatin1(PackageKey::ProjectPublicKey)};
 } // namespace Settings
 
 // Download states kept per resource in DOWNLOAD_STATUS.

@@ -9,6 +9,7 @@
 #endif
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -35,6 +36,9 @@ bool CrashCapture::install()
 {
     const QString dir = dumpDirectory();
     QDir().mkpath(dir);
+    // A dump holds the process's memory: the user's alone (the dumps
+    // themselves are written 0600).
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The handlers keep copies in static storage; these only need to live
     // through install().
     const QByteArray dumpDir = QDir::toNativeSeparators(QFileInfo(dir).absoluteFilePath()).toUtf8();

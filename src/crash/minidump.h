@@ -37,6 +37,12 @@ void setRepaintHook(void (*hook)());
 std::size_t formatDumpName(char *out, std::size_t size, const char *deviceId, int year, int month, int day, int hour,
                            int minute, int second);
 
+// Called in a child between vfork and execve (Linux): every signal that has
+// a handler goes back to its default action, then no signal stays blocked.
+// The handlers are the parent's, on the parent's memory: none may run in the
+// child.
+void resetSignalsForExec();
+
 // Test seam: the local time used for the next dump name instead of the clock
 // (all zero: the clock again).
 void setFixedTimeForTests(int year, int month, int day, int hour, int minute, int second);

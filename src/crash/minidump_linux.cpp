@@ -152,8 +152,10 @@ bool buildDumpPath()
     return true;
 }
 
-// vfork + execve: the child only unblocks signals, leaves our session and
-// file descriptors behind and runs the crash report program.
+// vfork + execve: the child resets the signals, leaves our session and file
+// descriptors behind and runs the crash report program. Every signal stays
+// blocked from before the vfork until the child has reset its handlers, so
+// no handler of ours ever runs in the child, on our memory.
 void startUploader(pid_t crashedPid)
 {
     if (!g_uploaderPath[0])
@@ -161,11 +163,17 @@ void startUploader(pid_t crashedPid)
     formatPid(crashedPid);
     char *argv[] = {g_uploaderPath, const_cast<char *>("--dump"), g_dumpPath, const_cast<char *>("--pid"), g_pidText,
                     nullptr};
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous, sizeof(unsigned long) * 1);
     const pid_t child = vfork();
-    if (child == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(unsigned long) * 1);
+    if (child != 0) {
+        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, sizeof(unsigned long) * 1);
+        return;
+    }
+    {
+        MiniDump::resetSignalsForExec();
         setsid();
 #ifdef SYS_close_range
         if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
@@ -290,6 +298,34 @@ bool install(const Settings &settings)
 
 void setRepaintHook(void (*)())
 {
+}
+
+void resetSignalsForExec()
+{
+    // As posix_spawn does: a handled signal goes back to its default action
+    // (an ignored one stays ignored, as execve keeps it), and only then is
+    // anything unblocked.
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (signo == SIGKILL || signo == SIGSTOP)
+            continue;
+        struct sigaction current
+        {
+        };
+        if (sigaction(signo, nullptr, &current) != 0)
+            continue;
+        // sa_handler and sa_sigaction share their storage.
+        if (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)
+            continue;
+        struct sigaction fallback
+        {
+        };
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(signo, &fallback, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof(unsigned long) * 1);
 }
 
 void setFixedTimeForTests(int year, int month, int day, int hour, int minute, int second)

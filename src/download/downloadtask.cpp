@@ -1,5 +1,6 @@
 #include "downloadtask.h"
 
+#include "crash/threadaltstack.h"
 #include "errordefine.h"
 #include "md5checkworker.h"
 
@@ -290,10 +291,17 @@ void DownloadTask::onHeaderReponse()
         qDebug() << "redirectionTarget:" << target;
         // Bounded, so a redirection loop ends with an error.
         if (target.canConvert<QUrl>() && target.toUrl().isValid() && m_redirects < MaxRedirects) {
-            ++m_redirects;
-            m_url = m_url.resolved(target.toUrl());
-            requestFileSize();
-            return;
+            const QUrl next = m_url.resolved(target.toUrl());
+            // What came over https never continues in the clear.
+            if (m_url.scheme() == QLatin1String("https") && next.scheme() != QLatin1String("https")) {
+                qWarning().noquote() << "refusing a redirection from" << m_url.toDisplayString() << "to"
+                                     << next.toDisplayString();
+            } else {
+                ++m_redirects;
+                m_url = next;
+                requestFileSize();
+                return;
+            }
         }
     } else if (reply->error() != QNetworkReply::NoError) {
         qDebug() << "size request failed:" << reply->errorString();
@@ -403,7 +411,7 @@ void DownloadTask::verifyPartialFile()
 void DownloadTask::startChecksum(const QString &path, void (DownloadTask::*resultSlot)(QString))
 {
     if (!m_md5Thread)
-        m_md5Thread = new QThread;
+        m_md5Thread = new WorkerThread;
     if (m_md5Thread->isRunning()) {
         // A check is already under way; its result will come.
         return;
@@ -421,7 +429,14 @@ void DownloadTask::onGetFileMD5(QString md5String)
 {
     if (!m_model)
         return;
-    if (md5String.isEmpty() || md5String.toLower() == m_model->md5().toLower()) {
+    // Only a file with an expected digest is hashed, so an empty result is
+    // a file that could not be read: nothing is known about its content.
+    if (md5String.isEmpty()) {
+        qWarning().noquote() << "cannot read" << partialPath() << "to check its MD5; not delivered";
+        reportError(ErrorDefine::MD5_EXCEPTION_ERROR, tr("文件校验错误"));
+        return;
+    }
+    if (md5String.toLower() == m_model->md5().toLower()) {
         emit checkMD5Finish(m_model.get());
         deliver();
         return;

@@ -33,6 +33,10 @@ public:
         SETUP_CREATE_FOLDER_ERROR = -2014,
         SETUP_COPY_FILE_ERROR = -2015,
         MD5_EXCEPTION_ERROR = -2016,
+        // A downloaded package without a valid signature was refused.
+        SETUP_SIGNATURE_ERROR = -2017,
+        // The updater did not install an update package.
+        SETUP_UPDATE_ERROR = -2018,
 
         HTTP_REQUEST_TIMEOUT = -3001,
         HTTP_REQUEST_FILA = -3002,

@@ -48,11 +48,17 @@ bool LogFile::openLocked()
 {
     if (m_file.isOpen())
         return true;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // The log tells where the user's files are and what the program did:
+    // the folder and the files are the user's alone, also when an earlier
+    // version made them readable for others.
+    const QString dir = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, PrivateFolder);
     m_file.setFileName(m_path);
     // Unbuffered: what was logged is on disk even if the process dies next.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
+    m_file.setPermissions(PrivateFile);
     m_size = m_file.size();
     return true;
 }

@@ -9,7 +9,8 @@
 // when the next line would take the file past its size limit, the file is
 // rotated (haloscape.log -> haloscape.log.1 -> .2 ...) and the oldest copy
 // is dropped, so the log never takes more than (kept + 1) * maxFileBytes.
-// Known secret values are masked before a line reaches the disk. Safe to use
+// Known secret values are masked before a line reaches the disk. The folder
+// is made private to the user (0700) and so are the files (0600). Safe to use
 // from any thread; needs Qt Core only, so the updater writes its log with it.
 class LogFile final
 {
@@ -22,6 +23,10 @@ public:
     };
 
     static constexpr const char *Mask = "********";
+    // The log's folder and files: readable by the user only (0700, 0600).
+    static constexpr QFileDevice::Permissions PrivateFolder =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    static constexpr QFileDevice::Permissions PrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
     explicit LogFile(const QString &path);
     LogFile(const QString &path, Limits limits);

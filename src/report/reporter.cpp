@@ -4,11 +4,13 @@
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
 #include "net/httprequestapi.h"
+#include "report/recordspool.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHostAddress>
@@ -27,6 +29,8 @@ namespace {
 
 const char *const LogVersion = "1.0.0";
 const char *const ContentType = "application/json";
+const char *const SpoolFileName = "unsent-records";
+const char *const KeptForLater = " (kept to send again)";
 
 Reporter *s_instance = nullptr;
 
@@ -99,7 +103,12 @@ Reporter *Reporter::instance()
 }
 
 Reporter::Reporter()
+    : m_spoolLimit(RecordSpool::DefaultMaxBytes)
+    , m_retryTimer(this)
 {
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(RetryIntervalMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &Reporter::retrySpooled);
     // Uploads cannot outlive the application object's event loop: whatever is
     // still open when it goes is logged as unsent instead of vanishing.
     qAddPostRoutine([] {
@@ -281,17 +290,74 @@ QString Reporter::reportLog(int level, const QString &message, int errorCode, co
     return msgId;
 }
 
+namespace {
+// What the log lines name for a record: its kind and action, or its level
+// and code.
+QString describe(const QJsonObject &record)
+{
+    const QJsonObject content = record.value(QStringLiteral("uploadContent")).toObject();
+    if (record.value(QStringLiteral("eventId")).toInt() == Reporter::BehaviorEventId)
+        return QStringLiteral("%1 action %2")
+            .arg(QLatin1String(Reporter::BehaviorEventName))
+            .arg(content.value(QStringLiteral("logInfo")).toObject().value(QStringLiteral("actionId")).toInt());
+    return QStringLiteral("%1 level %2 code %3")
+        .arg(QLatin1String(Reporter::LogEventName), content.value(QStringLiteral("logType")).toString())
+        .arg(content.value(QStringLiteral("error_code")).toInt());
+}
+
+QStringList msgIdsOf(const QList<QJsonObject> &records)
+{
+    QStringList ids;
+    for (const QJsonObject &record : records)
+        ids.append(record.value(QStringLiteral("msgId")).toString());
+    return ids;
+}
+} // namespace
+
+QString Reporter::spoolPath()
+{
+    return QDir(SettingConfig::logDirectory()).filePath(QLatin1String(SpoolFileName));
+}
+
+int Reporter::spooledCount() const
+{
+    return RecordSpool(spoolPath(), m_spoolLimit).count();
+}
+
+void Reporter::setRetryIntervalForTests(int msec)
+{
+    m_baseRetryMs = msec > 0 ? msec : RetryIntervalMs;
+    m_retryTimer.setInterval(m_baseRetryMs);
+}
+
+bool Reporter::isPassingFailure(int status)
+{
+    // 0: no answer at all; 638: the request helper's time-out.
+    return status == 0 || status == 638 || status == 408 || status == 429 || status >= 500;
+}
+
 void Reporter::send(const QString &msgId, const QString &description, const QJsonObject &record)
 {
+    // The log service is optional: without its address nothing leaves.
+    if (SettingConfig::instance()->value(Settings::LogUrl).trimmed().isEmpty())
+        return;
     if (!QCoreApplication::instance()) {
         qWarning().noquote() << "report not sent, no application:" << description << "msgId:" << msgId;
         return;
     }
-    const QByteArray body = QJsonDocument(QJsonArray{record}).toJson();
+    post(msgId, Upload{description, nullptr, {record}, false});
+}
+
+void Reporter::post(const QString &key, Upload upload)
+{
+    QJsonArray array;
+    for (const QJsonObject &record : qAsConst(upload.records))
+        array.append(record);
+    const QByteArray body = QJsonDocument(array).toJson();
     const QByteArray date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
     const QByteArray contentMd5 = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
     // The key is read at the moment of use and goes nowhere but the digest.
-    const QByteArray key = SettingConfig::instance()->value(Settings::ReportSignKey).toUtf8();
+    const QByteArray signKey = SettingConfig::instance()->value(Settings::ReportSignKey).toUtf8();
 
     // Every upload has a request of its own, so a record sent while another
     // is on its way cannot take over that one's outcome.
@@ -302,13 +368,43 @@ void Reporter::send(const QString &msgId, const QString &description, const QJso
     api->setRawHeader("Date", date);
     api->setRawHeader("Content-MD5", contentMd5);
     api->setRawHeader("Content-Type", ContentType);
-    api->setRawHeader("Authorization", signature(contentMd5, date, key));
-    m_uploads.emplace(msgId, Upload{description, api});
+    api->setRawHeader("Authorization", signature(contentMd5, date, signKey));
+    upload.api = api;
+    m_uploads.emplace(key, std::move(upload));
 
     api->post(SettingConfig::instance()->value(Settings::LogUrl), body,
-              [this, msgId](bool replied, QByteArray response, QString errorText, int status) {
-                  onUploadDone(msgId, response, errorText, replied, status);
+              [this, key](bool replied, QByteArray response, QString errorText, int status) {
+                  onUploadDone(key, response, errorText, replied, status);
               });
+}
+
+QString Reporter::spool(const QList<QJsonObject> &records)
+{
+    bool written = false;
+    const QStringList dropped = RecordSpool(spoolPath(), m_spoolLimit).add(records, &written);
+    if (!written)
+        return QStringLiteral(" (not kept: the spool %1 cannot be written)").arg(spoolPath());
+    for (const QString &msgId : dropped)
+        qWarning().noquote() << "report dropped from the full spool, oldest first: msgId:" << msgId;
+    // Not while the application goes: the next start sends them.
+    if (!QCoreApplication::closingDown() && !m_retryTimer.isActive())
+        m_retryTimer.start();
+    return QLatin1String(KeptForLater);
+}
+
+void Reporter::retrySpooled()
+{
+    if (m_draining || !QCoreApplication::instance())
+        return;
+    const QList<QJsonObject> records =
+        RecordSpool(spoolPath(), m_spoolLimit).oldest(SpoolBatchRecords, SpoolBatchBytes);
+    if (records.isEmpty()) {
+        m_retryTimer.stop();
+        return;
+    }
+    m_draining = true;
+    post(QStringLiteral("spool:") + newMsgId(),
+         Upload{QStringLiteral("%1 spooled record(s)").arg(records.size()), nullptr, records, true});
 }
 
 void Reporter::onUploadDone(const QString &msgId, const QByteArray &body, const QString &errorText, bool replied,
@@ -325,14 +421,53 @@ void Reporter::onUploadDone(const QString &msgId, const QByteArray &body, const 
     upload.api->deleteLater();
 
     const bool success = status == 200;
-    if (success)
+    if (upload.fromSpool) {
+        m_draining = false;
+        const QStringList ids = msgIdsOf(upload.records);
+        if (success || !isPassingFailure(status)) {
+            // Taken, or refused for good (sending it again would not help).
+            RecordSpool(spoolPath(), m_spoolLimit).remove(ids);
+            for (const QJsonObject &record : upload.records) {
+                const QString id = record.value(QStringLiteral("msgId")).toString();
+                if (success)
+                    qDebug().noquote() << "report success, statusCode:" << status << "record:" << describe(record)
+                                       << "(from the spool) msgId:" << id;
+                else
+                    qWarning().noquote() << "report failed, error :" << errorText << "result:" << replied
+                                         << "statusCode:" << status << "data:" << QString::fromUtf8(body)
+                                         << "record:" << describe(record) << "(from the spool, dropped) msgId:" << id;
+                emit reportFinished(id, success, status);
+            }
+            if (success) {
+                m_retryTimer.setInterval(m_baseRetryMs);
+                retrySpooled();
+            }
+            return;
+        }
+        // Each try that fails waits twice as long for the next, up to an hour.
+        const int wait = m_retryTimer.interval();
+        m_retryTimer.setInterval(static_cast<int>(qMin<qint64>(qint64(wait) * 2, MaxRetryIntervalMs)));
+        qWarning().noquote() << "spooled records not sent, error :" << errorText << "statusCode:" << status << "("
+                             << upload.description << "stay in the spool; next try in" << wait / 1000 << "s)";
+        m_retryTimer.start(wait);
+        return;
+    }
+
+    if (success) {
         qDebug().noquote() << "report success, statusCode:" << status << "data:" << QString::fromUtf8(body)
                            << "record:" << upload.description << "msgId:" << msgId;
-    else
-        qWarning().noquote() << "report failed, error :" << errorText << "result:" << replied << "statusCode:" << status
-                             << "data:" << QString::fromUtf8(body) << "record:" << upload.description
-                             << "msgId:" << msgId;
-    emit reportFinished(msgId, success, status);
+        emit reportFinished(msgId, true, status);
+        m_retryTimer.setInterval(m_baseRetryMs);
+        // The service answers again: what waited is sent now.
+        if (!m_draining && RecordSpool(spoolPath(), m_spoolLimit).count() > 0)
+            retrySpooled();
+        return;
+    }
+    const QString kept = isPassingFailure(status) ? spool(upload.records) : QString();
+    qWarning().noquote() << "report failed, error :" << errorText << "result:" << replied << "statusCode:" << status
+                         << "data:" << QString::fromUtf8(body) << "record:" << upload.description
+                         << "msgId:" << msgId + kept;
+    emit reportFinished(msgId, false, status);
 }
 
 bool Reporter::flush(int timeoutMs)
@@ -363,11 +498,19 @@ void Reporter::abandonAll(const char *why)
 {
     std::map<QString, Upload> open;
     open.swap(m_uploads);
+    m_draining = false;
     for (const auto &[msgId, upload] : open) {
-        qWarning().noquote() << "report not sent," << why << "record:" << upload.description << "msgId:" << msgId;
         // Not inside the request's signal here, so it can go at once; that
         // aborts the request.
         delete upload.api;
+        if (upload.fromSpool) {
+            qWarning().noquote() << "spooled records not sent," << why << "(" << upload.description
+                                 << "stay in the spool for the next start)";
+            continue;
+        }
+        const QString kept = spool(upload.records);
+        qWarning().noquote() << "report not sent," << why << "record:" << upload.description
+                             << "msgId:" << msgId + kept;
         emit reportFinished(msgId, false, 0);
     }
 }

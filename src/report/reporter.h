@@ -2,24 +2,32 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <map>
 
 class HttpRequestApi;
 
 // Sends behaviour events and error logs to the log service, one signed JSON
-// document per record. Sending is fire-and-forget: the outcome of every
-// upload is written to the debug log against the record it belongs to.
+// document per record. The outcome of every upload is written to the debug
+// log against the record it belongs to. A record the service did not take
+// because it was unreachable or failed (no answer, a time-out, a 5xx status),
+// or that was still on its way when the program ended, is kept in a bounded
+// spool on disk (RecordSpool, in the log folder) and sent again, with its own
+// msgId, once the service answers: after the next record it accepts, or at the
+// next retry (a minute after the failure, then ever less often, at most
+// hourly, while the service stays away).
 //
 //   Reporter::instance()->reportBehavior(Reporter::ShowHide, {{"show", "1"}});
 //   Reporter::instance()->reportLog(Reporter::Error, text, -1000, __FILE__, __LINE__);
 //
 // Callable from any thread; records are built and sent on the thread the
 // reporter lives on (the GUI thread). Records still on their way when the
-// application object goes are logged as unsent.
+// application object goes are logged as unsent and kept in the spool.
 class Reporter final : public QObject
 {
     Q_OBJECT
@@ -59,6 +67,13 @@ public:
     static constexpr const char *SignatureMethod = "sha1";
     // How long the exit path waits for records still on their way.
     static constexpr int ExitFlushMs = 3000;
+    // How soon records waiting in the spool are tried again; each try that
+    // fails doubles the wait, up to MaxRetryIntervalMs.
+    static constexpr int RetryIntervalMs = 60000;
+    static constexpr int MaxRetryIntervalMs = 3600000;
+    // Spooled records sent in one upload (one JSON array).
+    static constexpr int SpoolBatchRecords = 100;
+    static constexpr qint64 SpoolBatchBytes = 64 * 1024;
 
     static Reporter *instance();
 
@@ -92,6 +107,16 @@ public:
     // Test seam: a shorter time-out than the request helper's 10 s.
     void setTimeoutForTests(int msec) { m_timeoutMs = msec; }
 
+    // The spool of records waiting to be sent again: "unsent-records" in
+    // the log folder, bounded to RecordSpool::DefaultMaxBytes.
+    static QString spoolPath();
+    int spooledCount() const;
+    // Sends what the spool holds now (the retry timer does it by itself).
+    void retrySpooled();
+    // Test seams: another bound for the spool, another retry interval.
+    void setSpoolLimitForTests(qint64 bytes) { m_spoolLimit = bytes; }
+    void setRetryIntervalForTests(int msec);
+
 signals:
     // The outcome of one upload; httpStatus 0 when it never got an answer.
     void reportFinished(const QString &msgId, bool success, int httpStatus);
@@ -104,17 +129,31 @@ private:
     {
         QString description; // what the log lines name: the kind and its action or level
         HttpRequestApi *api; // a child of the reporter, one per upload
+        QList<QJsonObject> records;
+        bool fromSpool = false; // records taken from the spool (they stay there until accepted)
     };
 
     // Runs fn on the reporter's thread: at once there, else queued.
     template <typename Fn>
     void onOwnThread(Fn fn);
     void send(const QString &msgId, const QString &description, const QJsonObject &record);
+    // Posts records as one signed upload, known as key until its outcome.
+    void post(const QString &key, Upload upload);
     void onUploadDone(const QString &msgId, const QByteArray &body, const QString &errorText, bool replied, int status);
-    // Drops every open upload, logging each as unsent.
+    // Drops every open upload, logging each as unsent (and spooling it).
     void abandonAll(const char *why);
+    // Keeps the records of a failed upload for later; returns the log
+    // line's ending that says so.
+    QString spool(const QList<QJsonObject> &records);
+    // Whether a failure with this status may pass (no answer, time-out,
+    // server trouble) rather than tell a record the service refuses.
+    static bool isPassingFailure(int status);
     static QJsonObject header(const QString &msgId, int eventId, const char *eventName);
 
-    std::map<QString, Upload> m_uploads; // by msgId
+    std::map<QString, Upload> m_uploads; // by msgId (spooled batches by a key of their own)
     int m_timeoutMs = 0;
+    qint64 m_spoolLimit = 0;
+    bool m_draining = false;
+    int m_baseRetryMs = RetryIntervalMs;
+    QTimer m_retryTimer;
 };

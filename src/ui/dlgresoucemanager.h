@@ -13,6 +13,7 @@ class DlgResouceManager;
 }
 class QListWidget;
 class QStackedWidget;
+class WgtAddItem;
 class WgtResItem;
 class WgtScrollArea;
 
@@ -33,12 +34,20 @@ public:
     bool isDownloading() const;
 
     const QVector<WgtScrollArea *> &pages() const { return m_pages; }
+    // The "我的壁纸" page (always the last) and its "+" tile.
+    WgtScrollArea *minePage() const { return m_minePage; }
+    WgtAddItem *addTile() const { return m_addTile; }
+    void showMinePage();
     QListWidget *groupList() const;
     QStackedWidget *stackedWidget() const;
     WgtResItem *lastApplied() const { return m_curSelItem; }
 
 signals:
     void curSelResItemChanged(ResItemParam curSelResItem);
+    // The user asked to add a path or address as his own wallpaper (the "+"
+    // tile, or something dropped on the dialog).
+    void addMineRequested(const QString &pathOrAddress);
+    void cancelMineRequested();
 
 public slots:
     // Rebuilds every page from the catalogue.
@@ -47,15 +56,29 @@ public slots:
     void onBtnClose();
     void onSelVideoChanged(WgtResItem *curSelResItem);
     void onStackWidgetChange(int nIndex);
+    // The own wallpapers changed: their page is built anew.
+    void onMineLibraryChanged();
+    // An addition runs (with what it adds) or none does.
+    void onMineImportBusy(bool busy, const QString &name);
+    void onMineImportProgress(qint64 done, qint64 total);
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
-    void addPage(WgtScrollArea *page);
+    // The group's title when the page has no names of its own: one of the
+    // program's texts (context and source text), or the default.
+    void addPage(WgtScrollArea *page, const char *titleContext = nullptr, const char *titleText = nullptr);
+    void addMinePage();
 
     std::unique_ptr<Ui::DlgResouceManager> ui;
     WgtResItem *m_curSelItem = nullptr;
     QVector<WgtScrollArea *> m_pages;
+    WgtScrollArea *m_minePage = nullptr;
+    WgtAddItem *m_addTile = nullptr;
+    bool m_mineBusy = false;
+    QString m_mineBusyName;
 };

@@ -3,6 +3,7 @@
 #include "ui_dlgresourcemigration.h"
 
 #include "config/settingconfig.h"
+#include "crash/threadaltstack.h"
 #include "dlgyesno.h"
 #include "file/fileoperator.h"
 
@@ -17,7 +18,7 @@ DlgResourceMigration::DlgResourceMigration(QWidget *parent)
     ui->lblTitle->setText(tr("资源迁移"));
     addDropShadow(this, ui->btnCancel, QColor(188, 230, 235, 1), 0, 5, 24);
 
-    m_thread = new QThread;
+    m_thread = new WorkerThread;
     m_worker = new FileOperator;
     m_worker->moveToThread(m_thread);
     connect(m_worker, &FileOperator::copyProgress, this, &DlgResourceMigration::onCopyprogress, Qt::QueuedConnection);

@@ -33,6 +33,8 @@ void DlgYesNo::setTitleAndText(const QString &title, const QString &text)
     ui->lblTitle->setText(title);
     setWindowTitle(title);
     ui->textBrowser->setText(text);
+    // A screen reader reads the message by its name (the text box has none).
+    ui->textBrowser->setAccessibleName(ui->textBrowser->toPlainText());
 }
 
 void DlgYesNo::setOkText(const QString &text)

@@ -5,9 +5,12 @@
 #include "language.h"
 #include "uifonts.h"
 
+#include <QCoreApplication>
+
 LangTextWidget::LangTextWidget(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::LangTextWidget>())
+    , m_fallbackText(QT_TRANSLATE_NOOP("LangTextWidget", "主题壁纸"))
 {
     UiFonts::ensureSubstitutes();
     ui->setupUi(this);
@@ -37,5 +40,13 @@ QLabel *LangTextWidget::label() const
 void LangTextWidget::onLangChange(QString strMark)
 {
     const QString text = m_langTexts.value(strMark);
-    ui->label->setText(text.isEmpty() ? tr("Vesk") : text);
+    ui->label->setText(text.isEmpty() ? QCoreApplication::translate(m_fallbackContext, m_fallbackText) : text);
+}
+
+void LangTextWidget::setFallbackText(const char *context, const char *sourceText)
+{
+    m_fallbackContext = context;
+    m_fallbackText = sourceText;
+    if (m_langTexts.isEmpty())
+        ui->label->setText(QCoreApplication::translate(context, sourceText));
 }

@@ -23,6 +23,10 @@ public:
 
     // Texts by lower-case language code ("zh-cn", "en-us", ...).
     void setLangTexts(const QMap<QString, QString> &texts);
+    // The title shown when the interface language has no text: one of the
+    // program's own texts (marked with QT_TRANSLATE_NOOP), translated anew
+    // at every language change. The catalogue's theme group by default.
+    void setFallbackText(const char *context, const char *sourceText);
     QString text() const;
     QLabel *label() const;
 
@@ -32,4 +36,6 @@ public slots:
 private:
     std::unique_ptr<Ui::LangTextWidget> ui;
     QMap<QString, QString> m_langTexts;
+    const char *m_fallbackContext = "LangTextWidget";
+    const char *m_fallbackText;
 };

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QLibraryInfo>
 #include <QMutexLocker>
 #include <QSettings>
 
@@ -122,20 +123,56 @@ QString Language::loadTranslation(const QString &code, bool *loaded)
     // A failed load also empties the translator, so the texts never keep
     // the previous language.
     *loaded = m_translator.load(translationFile(code));
-    if (*loaded || code == QLatin1String(SourceLanguage))
-        return code;
-    // Without its translation a language would show the Chinese source
-    // texts; English is understood by far more of its speakers.
-    qWarning().noquote() << "no translation for" << code << "at" << translationFile(code) << "- using English";
-    if (m_translator.load(translationFile(QString::fromLatin1(FallbackLanguage))))
-        return QString::fromLatin1(FallbackLanguage);
-    return code;
+    QString applied = code;
+    if (!*loaded && code != QLatin1String(SourceLanguage)) {
+        // Without its translation a language would show the Chinese source
+        // texts; English is understood by far more of its speakers.
+        qWarning().noquote() << "no translation for" << code << "at" << translationFile(code) << "- using English";
+        if (m_translator.load(translationFile(QString::fromLatin1(FallbackLanguage))))
+            applied = QString::fromLatin1(FallbackLanguage);
+    }
+    loadQtTranslation(applied);
+    return applied;
+}
+
+QStringList Language::qtTranslationLocales(const QString &code)
+{
+    // Qt ships Portuguese as spoken in Brazil only; it is still closer for
+    // a Portuguese reader than English.
+    if (code == QLatin1String("pt-pt"))
+        return {QStringLiteral("pt_PT"), QStringLiteral("pt"), QStringLiteral("pt_BR")};
+    const QStringList parts = code.split(QLatin1Char('-'));
+    if (parts.size() != 2)
+        return {};
+    // Chinese needs its script's country; every other language has one file.
+    if (parts.at(0) == QLatin1String("zh"))
+        return {parts.at(0) + QLatin1Char('_') + parts.at(1).toUpper()};
+    return {parts.at(0)};
+}
+
+bool Language::loadQtTranslation(const QString &code)
+{
+    // A copy beside the program (a portable or Windows build) comes first.
+    const QStringList folders = {translationRoot() + QStringLiteral("/translations"),
+                                 QLibraryInfo::location(QLibraryInfo::TranslationsPath)};
+    for (const QString &locale : qtTranslationLocales(code)) {
+        for (const QString &folder : folders) {
+            if (m_qtTranslator.load(QStringLiteral("qtbase_") + locale, folder))
+                return true;
+        }
+    }
+    // Nothing loaded: the failed loads left the translator empty, so Qt's
+    // texts show in English rather than in the previous language.
+    return false;
 }
 
 bool Language::installTranslator()
 {
     // Installing again would stack the same translator once per change.
+    QCoreApplication::removeTranslator(&m_qtTranslator);
     QCoreApplication::removeTranslator(&m_translator);
+    if (!m_qtTranslator.isEmpty())
+        QCoreApplication::installTranslator(&m_qtTranslator);
     return QCoreApplication::installTranslator(&m_translator);
 }
 

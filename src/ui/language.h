@@ -59,6 +59,11 @@ public:
 
     // The translator the holder installs on the application.
     const QTranslator *translator() const { return &m_translator; }
+    // Qt's own texts (standard dialogs, context menus) in the same language;
+    // empty when Qt has no translation for it.
+    const QTranslator *qtTranslator() const { return &m_qtTranslator; }
+    // The names Qt's translation of a code may have, most specific first.
+    static QStringList qtTranslationLocales(const QString &code);
 
     // The folder the translation paths start from; the application folder
     // unless a test points it elsewhere.
@@ -75,6 +80,9 @@ private:
     // the code of the language now in the translator (or code itself when
     // neither loaded). loaded tells whether code's own file loaded.
     QString loadTranslation(const QString &code, bool *loaded);
+    // Loads qtbase_<locale>.qm for code from beside the program or from Qt's
+    // own translation folder; false when neither has one.
+    bool loadQtTranslation(const QString &code);
     bool installTranslator();
     void storeCurrentLanguage();
 
@@ -82,4 +90,5 @@ private:
     QString m_curLanguage = QStringLiteral("zh-cn");
     QString m_translationRoot;
     QTranslator m_translator;
+    QTranslator m_qtTranslator;
 };

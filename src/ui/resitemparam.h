@@ -11,6 +11,8 @@ struct ResItemParam
     bool bVoiced = false;
     // A game video; otherwise one of the own themed wallpapers.
     bool bGameVideo = false;
+    // A wallpaper the user added himself (strId is its id).
+    bool bMine = false;
     // "vid" of a game video, "style" of an own wallpaper.
     QString strId;
     // File name for the game-video switch; the resource manager leaves it empty.

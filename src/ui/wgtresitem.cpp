@@ -21,8 +21,24 @@
 #include <QStyle>
 
 namespace {
+constexpr qint64 KiB = 1024;
 constexpr qint64 MiB = 1048576;
 bool s_errorMessageOpen = false;
+
+// Whole mebibytes, or kibibytes below one mebibyte, so a small file does not
+// read as nothing.
+QString sizeText(qint64 bytes)
+{
+    if (bytes < MiB)
+        return QStringLiteral("%1K").arg(qMax<qint64>(0, bytes) / KiB);
+    return QStringLiteral("%1M").arg(bytes / MiB);
+}
+
+QString progressMarkup(qint64 done, qint64 total)
+{
+    return QStringLiteral("<font size=\"4\" color=\"#75F1FF\">%1</font>/<font size=\"4\" color=\"#FFFFFF\">%2</font>")
+        .arg(sizeText(done), sizeText(total));
+}
 
 // Catalogue texts become file and folder names under the cache; anything
 // that could leave its folder is not used as one.
@@ -188,6 +204,10 @@ bool WgtResItem::hasSafePaths() const
 
 void WgtResItem::checkLocalFiles()
 {
+    if (isLocalOnly()) {
+        m_status = DownloadStatus::Complete;
+        return;
+    }
     if (m_files.isEmpty() || !hasSafePaths()) {
         m_status = DownloadStatus::Interrupted;
         writeStatus();
@@ -219,6 +239,8 @@ void WgtResItem::checkLocalFiles()
 
 void WgtResItem::writeStatus()
 {
+    if (isLocalOnly())
+        return;
     SettingConfig::instance()->setDownloadStatus(m_id, m_status);
 }
 
@@ -236,7 +258,7 @@ void WgtResItem::updateView()
         ui->btnPlayStop->hide();
         resetShade();
         ui->lblShade->show();
-        ui->lblProgress->setText(QStringLiteral("<font  color=\"#FFFFFF\">%1M<font>").arg(m_totalBytes / MiB));
+        ui->lblProgress->setText(QStringLiteral("<font color=\"#FFFFFF\">%1</font>").arg(sizeText(m_totalBytes)));
         break;
     case DownloadStatus::Interrupted:
         ui->btnSetWin->hide();
@@ -274,7 +296,7 @@ void WgtResItem::setPlayPauseChecked(bool checked)
 
 void WgtResItem::showName(const QString &code)
 {
-    const QString name = m_names.value(code);
+    const QString name = nameFor(code);
     ui->lblName->ensurePolished();
     const QString shown = ui->lblName->fontMetrics().elidedText(name, Qt::ElideRight, ui->lblName->width());
     ui->lblName->setText(shown);
@@ -292,7 +314,8 @@ bool WgtResItem::loadCover()
         return true;
     // One cover download at a time per tile; a show while it runs does not
     // queue another.
-    if (m_coverGroupId >= 0 || m_cover.isEmpty() || !isPlainFileName(m_cover.fileName()) || !hasSafePaths())
+    if (isLocalOnly() || m_coverGroupId >= 0 || m_cover.isEmpty() || !isPlainFileName(m_cover.fileName()) ||
+        !hasSafePaths())
         return false;
     DownloadManager *manager = DownloadManager::instance();
     if (!manager)
@@ -358,10 +381,7 @@ void WgtResItem::onBtnDownLoadClick()
     ui->btnPlayStop->show();
     ui->btnPlayStop->setChecked(true);
     ui->lblProgress->show();
-    ui->lblProgress->setText(
-        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">%1M<font>/<font size=\"4\" color=\"#FFFFFF\">%2M<font>")
-            .arg(m_doneBytes / MiB)
-            .arg(m_totalBytes / MiB));
+    ui->lblProgress->setText(progressMarkup(m_doneBytes, m_totalBytes));
 }
 
 void WgtResItem::onBtnPlayPauseChecked(bool checked)
@@ -399,18 +419,13 @@ void WgtResItem::onProgressUpdate(qlonglong nFinish, qlonglong nTotal, int nGrou
 
 void WgtResItem::showProgress(qint64 done, qint64 total)
 {
-    const qint64 doneMiB = done / MiB;
-    const qint64 totalMiB = total / MiB;
-    ui->lblProgress->setText(
-        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">%1M<font>/<font size=\"4\" color=\"#FFFFFF\">%2M<font>")
-            .arg(doneMiB)
-            .arg(totalMiB));
-    if (totalMiB == 0)
+    ui->lblProgress->setText(progressMarkup(done, total));
+    if (total <= 0)
         return;
     // The veil shrinks from the top as the download advances. It is measured
     // from the cover every time, so repeated updates never drift.
     const QRect cover = ui->lblCover->geometry();
-    const qint64 percent = qBound<qint64>(0, doneMiB * 100 / totalMiB, 100);
+    const qint64 percent = qBound<qint64>(0, done * 100 / total, 100);
     const int cut = static_cast<int>(cover.height() * percent / 100);
     ui->lblShade->setGeometry(ui->lblShade->x(), cover.y() + cut, ui->lblShade->width(), cover.height() - cut);
     setShadeCut(cut > 0);
@@ -490,7 +505,7 @@ void WgtResItem::onDownloadError(int error, QString msg, int groupId, TaskModel 
 
 void WgtResItem::onLangueChange(QString strLange)
 {
-    if (m_names.isEmpty())
+    if (m_names.isEmpty() && !isLocalOnly())
         return;
     showName(strLange);
 }

@@ -95,7 +95,7 @@ public:
     // Whether a download error message is open right now.
     static bool isErrorMessageOpen();
     // The name shown for a language code; empty when the catalogue has none.
-    QString nameFor(const QString &code) const;
+    virtual QString nameFor(const QString &code) const;
 
 signals:
     void itemSelected(WgtResItem *pSelItem);
@@ -114,6 +114,10 @@ protected slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
+
+    // A wallpaper whose files are on disk from the start (the user's own):
+    // always complete, nothing to download, no download status kept.
+    virtual bool isLocalOnly() const { return false; }
 
     // The common part of parseData: names, cover, flags and the total size.
     ItemData parseCommon(const QJsonObject &json);

@@ -3,6 +3,7 @@
 #include "ui_wgtscrollarea.h"
 
 #include "wgtgameitem.h"
+#include "wgtmineitem.h"
 #include "wgtveskitem.h"
 
 #include <QGridLayout>
@@ -27,6 +28,21 @@ WgtResItem *WgtScrollArea::addItem(const QJsonObject &json, int type)
     connect(item, &WgtResItem::itemSelected, this, &WgtScrollArea::onSelResVideoChanged);
     m_items.append(item);
     return item;
+}
+
+WgtResItem *WgtScrollArea::addMineItem(const MineWallpaper &wallpaper)
+{
+    auto *item = new WgtMineItem(this);
+    item->setWallpaper(wallpaper);
+    connect(item, &WgtResItem::itemSelected, this, &WgtScrollArea::onSelResVideoChanged);
+    m_items.append(item);
+    return item;
+}
+
+void WgtScrollArea::setLeadingTile(QWidget *tile)
+{
+    m_leading = tile;
+    tile->setParent(this);
 }
 
 int WgtScrollArea::itemCount() const
@@ -60,7 +76,7 @@ void WgtScrollArea::refreshItems()
 
 void WgtScrollArea::layoutItems()
 {
-    if (m_items.isEmpty())
+    if (m_items.isEmpty() && !m_leading)
         return;
     delete m_layout;
     m_layout = new QGridLayout;
@@ -71,8 +87,13 @@ void WgtScrollArea::layoutItems()
     m_layout->setSpacing(8);
     m_layout->setContentsMargins(10, 6, 0, 10);
     m_layout->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (int i = 0; i < m_items.size(); ++i)
-        m_layout->addWidget(m_items.at(i), i / Columns, i % Columns);
+    QVector<QWidget *> tiles;
+    if (m_leading)
+        tiles.append(m_leading);
+    for (WgtResItem *item : qAsConst(m_items))
+        tiles.append(item);
+    for (int i = 0; i < tiles.size(); ++i)
+        m_layout->addWidget(tiles.at(i), i / Columns, i % Columns);
     ui->scrollAreaWidgetContents->setLayout(m_layout);
     ui->scrollAreaWidgetContents->adjustSize();
 }

@@ -12,6 +12,7 @@ namespace Ui {
 class WgtScrollArea;
 }
 class QGridLayout;
+struct MineWallpaper;
 class WgtResItem;
 
 // One page of the resource manager: the tiles of one group, three to a row,
@@ -28,6 +29,11 @@ public:
 
     // Type 0 adds an own wallpaper, any other a game video.
     WgtResItem *addItem(const QJsonObject &json, int type);
+    // A tile for one of the wallpapers the user added.
+    WgtResItem *addMineItem(const MineWallpaper &wallpaper);
+    // A widget of tile size placed before every tile (the "+" tile).
+    void setLeadingTile(QWidget *tile);
+    QWidget *leadingTile() const { return m_leading; }
     int itemCount() const;
     const QVector<WgtResItem *> &items() const { return m_items; }
     // The group's title per language from a "lang_name" array.
@@ -47,5 +53,6 @@ private:
     std::unique_ptr<Ui::WgtScrollArea> ui;
     QGridLayout *m_layout = nullptr;
     QVector<WgtResItem *> m_items;
+    QWidget *m_leading = nullptr;
     QMap<QString, QString> m_groupNames;
 };

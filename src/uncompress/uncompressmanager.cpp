@@ -130,7 +130,7 @@ UncompressManager *UncompressManager::instance()
 }
 
 UncompressManager::UncompressManager(QObject *parent)
-    : QThread(parent)
+    : WorkerThread(parent)
 {
     ErrorDefine::registerMetaType();
 }
@@ -154,6 +154,8 @@ void UncompressManager::reportError(ErrorCode code, const QString &msg)
 
 void UncompressManager::run()
 {
+    // A crash in the archive library on this thread still leaves a dump.
+    ThreadAltStack::installForThisThread();
     m_errorReported = false;
     const QString archivePath = m_archivePath;
     if (archivePath.isEmpty() || m_outputDir.isEmpty())

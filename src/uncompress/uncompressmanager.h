@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crash/threadaltstack.h"
 #include "download/errordefine.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ struct archive;
 // written, progress, every failure, and success when nothing failed.
 // Entries whose path would land outside the output directory, directly or
 // through a link on disk or one made by the archive, are refused.
-class UncompressManager final : public QThread
+class UncompressManager final : public WorkerThread
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UncompressManager)

@@ -90,9 +90,9 @@ QByteArray DataCenter::serialize(const QJsonDocument &document)
     return bytes;
 }
 
-void DataCenter::loadLocalData()
+void DataCenter::loadLocalData(const QString &modelFile)
 {
-    QFile file(modelFilePath());
+    QFile file(modelFile.isEmpty() ? modelFilePath() : modelFile);
     if (!file.open(QIODevice::ReadOnly)) {
         localDataValid = false;
         return;

@@ -21,8 +21,9 @@ public:
 
     static constexpr const char *ModelFileName = "model.dd";
 
-    // Reads model.dd and adopts it; emits resInfoRefresh when the file opened.
-    void loadLocalData();
+    // Reads model.dd (or the catalogue file given) and adopts it; emits
+    // resInfoRefresh when the file opened.
+    void loadLocalData(const QString &modelFile = QString());
     // Writes the current catalogue to model.dd, replacing the file whole.
     void saveLocalData();
 

@@ -4,9 +4,12 @@
 #include "download/downloadmanager.h"
 #include "download/md5checkworker.h"
 #include "download/taskmodel.h"
+#include "report/reporter.h"
 #include "uncompress/uncompressmanager.h"
 #include "update/datacenter.h"
+#include "update/packagesignature.h"
 #include "update/updatetask.h"
+#include "update/verifiedpackage.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,6 +21,8 @@
 #include <QUrl>
 
 namespace {
+
+constexpr auto SourcePath = "update/updateresources.cpp";
 
 QJsonObject dataOf(const QJsonDocument &doc)
 {
@@ -86,6 +91,9 @@ UpdateResources::UpdateResources(QObject *parent)
 
 UpdateResources::~UpdateResources()
 {
+    // The extractor may still read the private copy.
+    if (extracting)
+        UncompressManager::instance()->wait();
     if (playerGroupId != -1 && DownloadManager::instance())
         DownloadManager::instance()->removeGroup(playerGroupId);
 }
@@ -310,6 +318,7 @@ void UpdateResources::checkPlayerUpdate(const QJsonDocument &online)
         return;
     const QString sign = script.value(QLatin1String("sign")).toString();
     const QString indexSign = script.value(QLatin1String("index_sign")).toString();
+    const QString signature = script.value(QLatin1String("signature")).toString();
     // The player is code the pages run: a package that cannot be verified
     // is never fetched.
     if (!isMd5(sign) || !isMd5(indexSign)) {
@@ -319,6 +328,11 @@ void UpdateResources::checkPlayerUpdate(const QJsonDocument &online)
     SettingConfig *config = SettingConfig::instance();
     if (sameMd5(MD5CheckWorker::fileMd5(config->playerDistPath() + QStringLiteral("/index.html")), indexSign))
         return;
+    if (PackageSignature::decodeSignature(signature).isEmpty()) {
+        refusePlayerPackage(sign,
+                            QStringLiteral("player package %1 carries no valid signature, not installed").arg(address));
+        return;
+    }
     const QString fileName = QUrl(address).fileName();
     if (fileName.isEmpty() || fileName.startsWith(QLatin1Char('.'))) {
         qWarning().noquote() << "player package: the address names no file:" << address;
@@ -336,6 +350,7 @@ void UpdateResources::checkPlayerUpdate(const QJsonDocument &online)
     }
     playerSign = sign.toLower();
     playerIndexSign = indexSign.toLower();
+    playerSignature = signature;
     playerGroupId = groupId;
     playerPackage = model->filePath();
     qDebug().noquote() << "player package: downloading" << address;
@@ -362,19 +377,30 @@ void UpdateResources::onDownloadError(int error, QString msg, int nGroupId, Task
 
 void UpdateResources::startPlayerInstall()
 {
-    // Verified here as well: the package is run by the pages, so its hash
-    // is checked on what is actually on disk before it is unpacked.
-    if (!sameMd5(MD5CheckWorker::fileMd5(playerPackage), playerSign)) {
-        qWarning().noquote() << "player package: wrong sign, not installed:" << playerPackage;
-        endPlayerInstall(false);
-        return;
-    }
     UncompressManager *unzip = UncompressManager::instance();
     if (unzip->isRunning()) {
         qWarning() << "player package: the extractor is busy; tried again at the next check";
         endPlayerInstall(false);
         return;
     }
+    // Checked again on what is on disk, and on a private copy of it: the
+    // package is run by the pages, and the copy that was checked is the one
+    // unpacked.
+    auto copy = std::make_unique<VerifiedPackage>();
+    if (!copy->open(playerPackage,
+                    {playerSign, playerSignature, SettingConfig::instance()->value(Settings::PackagePublicKey)})) {
+        const VerifiedPackage::Failure failure = copy->failure();
+        const QString sign = playerSign;
+        const QString why = QStringLiteral("player package %1 not installed: %2").arg(playerPackage, copy->error());
+        endPlayerInstall(false);
+        if (failure == VerifiedPackage::Failure::SignatureInvalid ||
+            failure == VerifiedPackage::Failure::SignatureMissing)
+            refusePlayerPackage(sign, why);
+        else
+            qWarning().noquote() << why;
+        return;
+    }
+    playerCopy = std::move(copy);
     QDir(stagingDir()).removeRecursively();
     if (!QDir().mkpath(stagingDir())) {
         endPlayerInstall(false);
@@ -383,8 +409,21 @@ void UpdateResources::startPlayerInstall()
     extracting = true;
     unzipSucceeded = false;
     unzipFailed = false;
-    unzip->setPaths(playerPackage, stagingDir());
+    unzip->setPaths(playerCopy->path(), stagingDir());
     unzip->start();
+}
+
+void UpdateResources::refusePlayerPackage(const QString &packageSign, const QString &why)
+{
+    qWarning().noquote() << why;
+    // A catalogue offers the same package at every check: said once.
+    const QString tipKey = QStringLiteral("player_%1_refused").arg(packageSign.toLower());
+    SettingConfig *config = SettingConfig::instance();
+    if (config->getTipStatus(tipKey) == TipStatus::Shown)
+        return;
+    config->setTipStatus(tipKey, TipStatus::Shown);
+    Reporter::instance()->reportLog(Reporter::Error, why, ErrorDefine::SETUP_SIGNATURE_ERROR, SourcePath, __LINE__);
+    emit playerPackageRefused(tr("新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。"));
 }
 
 void UpdateResources::onUnzipFinish()
@@ -406,6 +445,7 @@ void UpdateResources::onUnzipThreadFinished()
     if (!extracting)
         return;
     extracting = false;
+    playerCopy.reset();
     const bool installed = unzipSucceeded && !unzipFailed && swapInPlayer(stagingDir() + QStringLiteral("/dist"));
     QDir(stagingDir()).removeRecursively();
     endPlayerInstall(installed);
@@ -468,6 +508,7 @@ void UpdateResources::endPlayerInstall(bool installed)
         QFile::remove(playerPackage);
     playerGroupId = -1;
     playerPackage.clear();
+    playerCopy.reset();
     playerInstalled = installed;
     finishCheck();
 }

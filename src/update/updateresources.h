@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 class TaskModel;
+class VerifiedPackage;
 class UpdateTask;
 
 // Brings the downloaded wallpapers up to a new catalogue: when the own
@@ -44,6 +47,9 @@ signals:
     // A new player is in place but the catalogue was not adopted: the pages
     // reload all the same.
     void playerRefresh();
+    // A player package was refused for its signature; strText says why, for
+    // the user. Sent once per package.
+    void playerPackageRefused(QString strText);
 
 public slots:
     void onCheckResUpdate(QJsonDocument localJsonDoc, QJsonDocument onLineJsonDoc);
@@ -69,6 +75,9 @@ private:
     void onCatalogueAdopted();
     bool swapInPlayer(const QString &extractedDist);
     void endPlayerInstall(bool installed);
+    // Tells the user (once per package) and the log service why a player
+    // package is not installed.
+    void refusePlayerPackage(const QString &packageSign, const QString &why);
     static bool swapStateConfig();
 
     // Adopts the catalogue once no task and no player package is left.
@@ -89,6 +98,9 @@ private:
     bool playerInstalled = false;
     QString playerSign;
     QString playerIndexSign;
+    QString playerSignature;
+    // The checked private copy that is being unpacked.
+    std::unique_ptr<VerifiedPackage> playerCopy;
     bool extracting = false;
     bool unzipSucceeded = false;
     bool unzipFailed = false;

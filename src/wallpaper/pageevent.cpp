@@ -80,4 +80,11 @@ QString buildDebugEvent()
                               {QStringLiteral("data"), QString()}});
 }
 
+QString buildSwitchMineEvent(const QString &id, const QString &kind, const QString &source)
+{
+    return buildEvent(
+        QStringLiteral("SWITCH_MINE"),
+        QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("kind"), kind}, {QStringLiteral("src"), source}});
+}
+
 } // namespace PageEvent

@@ -18,6 +18,10 @@ QString buildScreenNumEvent(int num);
 QString buildSwitchThemeEvent(const QString &theme);
 QString buildSwitchGameVideoEvent(const QString &id, const QString &fileName);
 QString buildVoiceEvent(bool voiced);
+// "SWITCH_MINE" with {"id", "kind", "src"}: one of the user's own wallpapers,
+// its kind ("video", "picture", "page", "address") and where the page takes
+// it from.
+QString buildSwitchMineEvent(const QString &id, const QString &kind, const QString &source);
 // "COVER" when covered, else "WAKEUP".
 QString buildCoverEvent(bool covered);
 QString buildDebugEvent();

@@ -7,6 +7,25 @@
 #include <QTimer>
 #include <QWindow>
 
+namespace {
+WallPaper::WindowPreparer &windowPreparer()
+{
+    static WallPaper::WindowPreparer preparer;
+    return preparer;
+}
+} // namespace
+
+void WallPaper::setWindowPreparer(WindowPreparer preparer)
+{
+    windowPreparer() = std::move(preparer);
+}
+
+WallPaper::WallPaper(QScreen *screen, NoWindow)
+    : QWidget(nullptr)
+{
+    setScreen(screen);
+}
+
 WallPaper::WallPaper(QScreen *screen)
     : QWidget(nullptr)
 {
@@ -32,6 +51,14 @@ WallPaper::WallPaper(QScreen *screen)
 #ifdef Q_OS_WIN
     showFullScreen();
 #else
+    if (windowPreparer() && screen) {
+        // The compositor sizes and places the window on its screen.
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        windowPreparer()(windowHandle(), screen);
+        resize(screen->geometry().size());
+        show();
+        return;
+    }
     // X11 window managers lift a focused full-screen window above every other
     // one, desktop type or not, so the window covers its screen by geometry
     // and is shown without taking the focus.
@@ -47,7 +74,8 @@ void WallPaper::followScreen()
 #ifndef Q_OS_WIN
     // Covering the screen by geometry means following it when it moves: the
     // rebuild after a burst of screen changes runs at the first one only.
-    if (m_screen) {
+    // A window the compositor places follows its output by itself.
+    if (m_screen && !windowPreparer()) {
         keepPlace(m_screen->geometry());
         setGeometry(m_place);
     }
@@ -56,6 +84,8 @@ void WallPaper::followScreen()
 
 void WallPaper::keepPlace(const QRect &place)
 {
+    if (windowPreparer())
+        return;
     m_place = place;
     m_corrections = 0;
 }
@@ -133,10 +163,25 @@ void WallPaper::setScreen(QScreen *screen)
         connect(m_screen, &QScreen::geometryChanged, this, &WallPaper::followScreen);
 }
 
+bool WallPaper::isCovered(const QRect &area) const
+{
+    return WorkerWinManger::GetInstance()->IsWindowCovered(internalWinId(), area);
+}
+
 void WallPaper::fitToScreen()
 {
     if (!m_screen)
         return;
+    if (windowPreparer()) {
+        // A placed surface cannot change its output: it is made anew there.
+        const bool wasVisible = isVisible();
+        hide();
+        windowPreparer()(windowHandle(), m_screen);
+        resize(m_screen->geometry().size());
+        if (wasVisible)
+            show();
+        return;
+    }
     const bool wasVisible = isWallpaperVisible();
     showWallpaper();
     const QRect area = m_screen->availableGeometry();

@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 // A borderless window that covers one screen behind the desktop icons. The
@@ -17,26 +19,42 @@ public:
     explicit WallPaper(QScreen *screen);
     ~WallPaper() override;
 
+    // Sets a window up before it is first shown, in place of keeping it over
+    // its screen by geometry: where the compositor places the window (a
+    // layer surface), that is all it needs. Process-wide; empty by default.
+    using WindowPreparer = std::function<void(QWindow *window, QScreen *screen)>;
+    static void setWindowPreparer(WindowPreparer preparer);
+
     // Loads what the window shows; nothing to load in the plain window.
     virtual void loadContent();
     // Hands an event to the page's function. Windows without a page ignore it.
     virtual void publishToPage(const QString &argument, const QString &function);
 
     // True when this window is attached behind the desktop icons.
-    bool attachToDesktop();
-    bool detachFromDesktop();
-    void showWallpaper();
-    void hideWallpaper();
-    bool isWallpaperVisible() const;
+    virtual bool attachToDesktop();
+    virtual bool detachFromDesktop();
+    virtual void showWallpaper();
+    virtual void hideWallpaper();
+    virtual bool isWallpaperVisible() const;
 
     QScreen *screen() const { return m_screen; }
     void setScreen(QScreen *screen);
     // Covers the available area of the window's screen, keeping visibility.
-    void fitToScreen();
+    virtual void fitToScreen();
+
+    // Whether no pixel of area (the window's own rectangle when empty) can
+    // be seen. On X11 the windows above are subtracted.
+    virtual bool isCovered(const QRect &area) const;
+    // True for windows whose screen the window system tells covered or not
+    // on its own (a Wayland output): each is then paused by itself, rather
+    // than every window by the first one's test.
+    virtual bool reportsOwnCoverage() const { return false; }
+    // Stops the page's work while nobody can see it, and starts it again.
+    virtual void setPaused(bool /*paused*/) {}
 
     // Whether the page gets sound when it loads (the address it loads with).
     bool pageVoiced() const { return m_pageVoiced; }
-    void setPageVoiced(bool voiced) { m_pageVoiced = voiced; }
+    virtual void setPageVoiced(bool voiced) { m_pageVoiced = voiced; }
 
     // The page in this window is ready for the next synchronised event.
     bool isReady() const { return m_ready; }
@@ -58,8 +76,18 @@ signals:
     // limit, strMsg holding its message.
     void htmlLoadStatusChange(int nStatus, const QString &strMsg = QString());
     void frameShown();
+    // What isCovered() answers may have changed (windows that report their
+    // own coverage).
+    void coverageChanged();
 
 protected:
+    // For windows whose picture lives elsewhere (another process): no
+    // native window is made here.
+    struct NoWindow
+    {
+    };
+    WallPaper(QScreen *screen, NoWindow);
+
     void paintEvent(QPaintEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

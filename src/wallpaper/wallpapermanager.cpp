@@ -2,8 +2,11 @@
 
 #include "config/settingconfig.h"
 #include "config/systemhelper.h"
+#include "desktop/waylandsession.h"
 #include "desktop/workerutil.h"
+#include "mine/minelibrary.h"
 #include "update/datacenter.h"
+#include "wallpaper/hostedwallpaper.h"
 #include "wallpaper/mirrorwallpaper.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"
@@ -17,7 +20,12 @@
 
 WallpaperManager::WallpaperManager(QObject *parent)
     : QObject(parent)
-    , m_factory([](QScreen *screen) -> WallPaper * { return new WebWallPaper(screen); })
+    , m_factory([](QScreen *screen) -> WallPaper * {
+        // In a Wayland session the pages live in the wallpaper host.
+        if (WaylandSession::isActive())
+            return new HostedWallPaper(screen);
+        return new WebWallPaper(screen);
+    })
     , m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_voiced = SettingConfig::instance()->value(Settings::IsVoiced);
@@ -147,6 +155,16 @@ void WallpaperManager::switchContent(bool isGame, const QString &id, const QStri
     broadcastEvent(isGame ? PageEvent::buildSwitchGameVideoEvent(id, fileName) : PageEvent::buildSwitchThemeEvent(id));
 }
 
+bool WallpaperManager::switchMine(const QString &id)
+{
+    MineWallpaper wallpaper;
+    if (!MineLibrary::instance()->find(id, &wallpaper))
+        return false;
+    broadcastEvent(PageEvent::buildSwitchMineEvent(wallpaper.id, MineWallpaper::kindName(wallpaper.kind),
+                                                   wallpaper.playerSource()));
+    return true;
+}
+
 void WallpaperManager::broadcastEvent(const QString &event)
 {
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
@@ -187,6 +205,7 @@ WallPaper *WallpaperManager::createWallpaper(int index, WallPaper *frameSource)
     if (!wallpaper)
         return nullptr;
     connect(wallpaper, &WallPaper::htmlLoadStatusChange, this, &WallpaperManager::onWebWallpaperLoadStatusChange);
+    connect(wallpaper, &WallPaper::coverageChanged, this, &WallpaperManager::onWallpaperCoverageChanged);
     m_wallpapers.insert(index, wallpaper);
     wallpaper->attachToDesktop();
     return wallpaper;
@@ -375,14 +394,38 @@ void WallpaperManager::onTimeOut()
     // An icon manager or window manager that started, quit or restarted
     // since the last poll may have stacked a window over the wallpaper.
     followDesktop(true);
+    if (first->reportsOwnCoverage()) {
+        // Each screen is paused by itself as the window system reports it.
+        for (WallPaper *wallpaper : qAsConst(m_wallpapers))
+            applyCoverage(wallpaper);
+        m_timer.start(CoveragePollMs);
+        return;
+    }
     QRect area;
     if (m_wallpapers.size() == 1)
         area = first->geometry();
     else
         SystemHelper::primaryAvailableGeometry(area);
-    const bool covered = WorkerWinManger::GetInstance()->IsWindowCovered(first->internalWinId(), area);
+    const bool covered = first->isCovered(area);
     broadcastEvent(PageEvent::buildCoverEvent(covered));
     m_timer.start(CoveragePollMs);
+}
+
+void WallpaperManager::applyCoverage(WallPaper *wallpaper)
+{
+    const bool covered = wallpaper->isCovered(QRect());
+    wallpaper->setPaused(covered);
+    sendEvent(wallpaper, PageEvent::buildCoverEvent(covered));
+}
+
+void WallpaperManager::onWallpaperCoverageChanged()
+{
+    // Between polls too, so that a page stops as soon as it is covered;
+    // while hidden the poll is off and the pages stay as hiding left them.
+    auto *wallpaper = qobject_cast<WallPaper *>(sender());
+    if (!wallpaper || !m_timer.isActive() || !m_wallpapers.values().contains(wallpaper))
+        return;
+    applyCoverage(wallpaper);
 }
 
 void WallpaperManager::onRefreshAllWebWallpaper()

@@ -40,6 +40,8 @@ public:
     void setVoiced(bool voiced);
     bool isVoiced() const;
     void switchContent(bool isGame, const QString &id, const QString &fileName);
+    // Plays one of the user's own wallpapers; false when it is not there.
+    bool switchMine(const QString &id);
     void broadcastEvent(const QString &event);
     // Removes every window except the one under keepIndex (-1 keeps none).
     void closeWallpapers(int keepIndex);
@@ -69,6 +71,7 @@ public slots:
     void onTimeOut();
     void onRefreshAllWebWallpaper();
     void onWebWallpaperLoadStatusChange(int nStatus, const QString &strMsg);
+    void onWallpaperCoverageChanged();
 
 private:
     // Screen changes: rebuilds at once when the previous rebuild is long
@@ -91,6 +94,8 @@ private:
     // Hides, detaches and deletes a window that left the map.
     static void dispose(WallPaper *wallpaper);
     void sendVoiceState(bool voiced);
+    // Pauses or wakes one window's page by its own covered state.
+    void applyCoverage(WallPaper *wallpaper);
     void sendEvent(WallPaper *wallpaper, const QString &event);
     // Loads every page with the sound state of the moment in its address:
     // sound for the first window only.

@@ -4,6 +4,7 @@
 #include "browser/playerinstaller.h"
 #include "browser/wallpaperpage.h"
 #include "config/settingconfig.h"
+#include "mine/minelibrary.h"
 
 #include <QChildEvent>
 #include <QJsonDocument>
@@ -37,9 +38,19 @@ QUrl WebWallPaper::pageAddress(bool voiced)
     const QStringList parts = config->getCurResKey().split(QLatin1Char('_'));
     QString mode;
     QString value;
+    MineWallpaper mine;
+    bool isMine = false;
     if (parts.size() > 1) {
         mode = parts.at(0).toInt() == 1 ? QStringLiteral("game") : QStringLiteral("vesk");
         value = parts.at(1);
+        if (parts.at(0).toInt() == MineLibrary::ResType) {
+            // An own wallpaper that is gone (removed, or not in this cache)
+            // leaves the built-in one.
+            isMine = MineLibrary::instance()->find(value, &mine);
+            mode = isMine ? QStringLiteral("mine") : QStringLiteral("vesk");
+            if (!isMine)
+                value = QStringLiteral("gray");
+        }
     }
 
     QUrlQuery query;
@@ -47,6 +58,10 @@ QUrl WebWallPaper::pageAddress(bool voiced)
     query.addQueryItem(QStringLiteral("value"), value);
     query.addQueryItem(QStringLiteral("debug"), QStringLiteral("2"));
     query.addQueryItem(QStringLiteral("volume"), voiced ? QStringLiteral("100") : QStringLiteral("0"));
+    if (isMine) {
+        query.addQueryItem(QStringLiteral("kind"), MineWallpaper::kindName(mine.kind));
+        query.addQueryItem(QStringLiteral("src"), mine.playerSource());
+    }
     QUrl address = QUrl::fromLocalFile(page);
     address.setQuery(query);
     return address;
@@ -68,12 +83,21 @@ WebWallPaper::PlayReport WebWallPaper::classifyPageMessage(const QString &text)
 
 void WebWallPaper::loadContent()
 {
+    PlayerInstaller::ensureInstalled();
+    // Only the window that has the sound loads its page with it: every
+    // other page would play aloud until its first volume event.
+    loadAddress(pageAddress(pageVoiced()));
+}
+
+void WebWallPaper::loadAddress(const QUrl &address)
+{
     if (!m_view) {
         m_view = new QWebEngineView(this);
         // Sized before the page is set, so the engine's first surface has
         // the window's size.
         m_view->setGeometry(rect());
         m_page = new WallpaperPage(m_view);
+        m_page->setAudioMuted(!pageVoiced());
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
         m_view->installEventFilter(this);
@@ -82,11 +106,41 @@ void WebWallPaper::loadContent()
         connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
         connect(m_page, &WallpaperPage::pageMessage, this, &WebWallPaper::onPageMessage);
     }
-    PlayerInstaller::ensureInstalled();
     m_loading = true;
-    // Only the window that has the sound loads its page with it: every
-    // other page would play aloud until its first volume event.
-    m_page->load(pageAddress(pageVoiced()));
+    m_page->load(address);
+    if (m_paused)
+        applyPause();
+}
+
+void WebWallPaper::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    applyPause();
+}
+
+void WebWallPaper::applyPause()
+{
+    if (!m_page)
+        return;
+    // Frozen needs an invisible page; waking goes the other way round.
+    if (m_paused) {
+        m_page->setVisible(false);
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    } else {
+        m_page->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+        m_page->setVisible(true);
+    }
+}
+
+void WebWallPaper::setPageVoiced(bool voiced)
+{
+    WallPaper::setPageVoiced(voiced);
+    // What plays inside a page the player does not control (an added page
+    // or address) is silenced with the whole page.
+    if (m_page)
+        m_page->setAudioMuted(!voiced);
 }
 
 void WebWallPaper::publishToPage(const QString &argument, const QString &function)

@@ -23,9 +23,12 @@ public:
     // Creates the browser (once) and loads the player with the current
     // selection, volume and debug flag in its address.
     void loadContent() override;
+    // Creates the browser (once) and loads address into it.
+    void loadAddress(const QUrl &address);
     // Runs "<function>(<argument>)" in the page, line feeds removed; the
     // argument goes in as it stands, so JSON text becomes an object literal.
     void publishToPage(const QString &argument, const QString &function) override;
+    void setPageVoiced(bool voiced) override;
 
     // <cache>/player/dist/index.html?mode=..&value=..&debug=2&volume=..,
     // volume 100 when voiced, else 0.
@@ -35,6 +38,12 @@ public:
     // How a page message counts: "PLAY" with data.playCount >= limitCount
     // reaches the limit; anything that is not a PLAY object does nothing.
     static PlayReport classifyPageMessage(const QString &text);
+
+    // A paused page is hidden from the engine and frozen: its timers,
+    // animation frames and media stop. Qt WebEngine does not slow down by
+    // itself when its window cannot be seen.
+    void setPaused(bool paused) override;
+    bool isPaused() const { return m_paused; }
 
     WallpaperPage *page() const { return m_page; }
     QWebEngineView *view() const { return m_view; }
@@ -51,6 +60,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void applyPause();
     void onLoadFinished(bool ok);
     void onPageMessage(const QString &text);
     // Follows the widget the engine draws the page into: it is made with
@@ -61,4 +71,5 @@ private:
     WallpaperPage *m_page = nullptr;
     QPointer<QQuickWidget> m_frameWidget;
     bool m_loading = false;
+    bool m_paused = false;
 };

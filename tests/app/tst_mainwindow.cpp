@@ -3,10 +3,12 @@
 #include "fixturefiles.h"
 #include "recordingwallpaper.h"
 #include "testenv.h"
+#include "testkeys.h"
 
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
+#include "mine/minelibrary.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
 #include "ui/dlgyesno.h"
@@ -266,18 +268,22 @@ void TestMainWindow::wallpaperStartsWhenTheResourceRequestFails()
 
 void TestMainWindow::cachedSelectionStartsWithoutTheService_data()
 {
+    QTest::addColumn<int>("type");
     QTest::addColumn<QString>("selection");
     QTest::addColumn<bool>("filesInCache");
     QTest::addColumn<bool>("startsAtOnce");
-    QTest::newRow("built-in wallpaper, empty cache") << "gray" << false << true;
-    QTest::newRow("downloaded wallpaper") << "tide" << true << true;
-    QTest::newRow("wallpaper whose files are gone") << "tide" << false << false;
+    QTest::newRow("built-in wallpaper, empty cache") << 0 << "gray" << false << true;
+    QTest::newRow("downloaded wallpaper") << 0 << "tide" << true << true;
+    QTest::newRow("wallpaper whose files are gone") << 0 << "tide" << false << false;
+    // An own wallpaper no longer in the cache plays the built-in one.
+    QTest::newRow("own wallpaper") << MineLibrary::ResType << "m1" << false << true;
 }
 
 // A service that takes the requests and never answers (a hanging server, a
 // half-open network at log-on) holds up only what needs it.
 void TestMainWindow::cachedSelectionStartsWithoutTheService()
 {
+    QFETCH(int, type);
     QFETCH(QString, selection);
     QFETCH(bool, filesInCache);
     QFETCH(bool, startsAtOnce);
@@ -298,7 +304,7 @@ void TestMainWindow::cachedSelectionStartsWithoutTheService()
         QVERIFY(writeFile(cache + QStringLiteral("/vesk/tide/tide_calm.mp4"), "calm"));
         QVERIFY(writeFile(cache + QStringLiteral("/vesk/tide/tide_swell.mp4"), "swell"));
     }
-    config->setCurRes(0, selection);
+    config->setCurRes(type, selection);
     DataCenter::resetForTests();
 
     m_window = std::make_unique<MainWindow>();
@@ -373,8 +379,10 @@ void TestMainWindow::programUpdateStartsTheUpdater()
                               {"update_type", 1},
                               {"package_version", "2.0"},
                               {"package_url", m_server->url(QStringLiteral("/pkg/Setup_2.0.zip"))},
-                              {"package_md5", fileMd5(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")))}};
+                              {"package_md5", fileMd5(m_serverRoot.filePath(QStringLiteral("pkg/Setup_2.0.zip")))},
+                              {"package_signature", testSignature(package)}};
     writeServiceReply(QStringLiteral("getLatestRelease.json"), QJsonDocument(release).toJson());
+    SettingConfig::instance()->setValue(Settings::PackagePublicKey, testPublicKey());
     QTemporaryDir programDir;
     const QString output = programDir.filePath(QStringLiteral("argument.txt"));
     QVERIFY(QDir(programDir.path()).mkpath(QStringLiteral("updateProgram")));
@@ -392,11 +400,14 @@ void TestMainWindow::programUpdateStartsTheUpdater()
     QVERIFY(m_window->isExitPending());
     QVERIFY(!m_window->updateCheckTimer().isActive());
     const QString pkg = SettingConfig::instance()->updatePath(QStringLiteral("Setup_2.0.zip"));
-    // The package the engine verified, with the release's MD5 for the updater to check again.
+    // The package the engine and the program verified, with the release's
+    // MD5 and signature and the key for the updater to check again.
     QCOMPARE(readFile(output), QJsonDocument(QJsonObject{{"pkg_dir", pkg},
                                                          {"exe_dir", QCoreApplication::applicationFilePath()},
                                                          {"pid", QCoreApplication::applicationPid()},
                                                          {"pkg_md5", release.value("package_md5")},
+                                                         {"pkg_sign", release.value("package_signature")},
+                                                         {"sign_key", testPublicKey()},
                                                          {"log_dir", SettingConfig::logDirectory()}})
                                    .toJson(QJsonDocument::Compact));
     QCOMPARE(readFile(pkg), package);
@@ -705,7 +716,10 @@ void TestMainWindow::updaterLaunch()
     QCOMPARE(argument.value("pid").toVariant().toLongLong(), QCoreApplication::applicationPid());
     QCOMPARE(argument.value("pkg_md5").toString(), md5);
     QCOMPARE(argument.value("log_dir").toString(), SettingConfig::logDirectory());
-    QCOMPARE(argument.size(), 5);
+    // No signature in that release: the updater refuses the package.
+    QCOMPARE(argument.value("pkg_sign").toString(), QString());
+    QCOMPARE(argument.value("sign_key").toString(), SettingConfig::instance()->value(Settings::PackagePublicKey));
+    QCOMPARE(argument.size(), 7);
     // Leave before the exit timer ends the test run.
     m_window.reset();
 }

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -130,6 +131,8 @@ private slots:
     void releaseOfferedToOlderVersions();
     void logUpload_data();
     void logUpload();
+    void repeatedRecordsCountOnce();
+    void recordCountOutlivesARestart();
     void pathFaultTimes();
     void pathFaultUntilCleared();
     void queryOverridesPathFault();
@@ -138,6 +141,9 @@ private slots:
     void stopsOnSigterm();
 
 private:
+    // A signed log upload (the signature is always made over one fixed date).
+    Fetched postUpload(const QByteArray &body, QByteArray contentMd5, const QByteArray &method, const QByteArray &key,
+                       const QByteArray &date);
     QNetworkRequest request(const QString &path, const QByteArray &range = {}) const
     {
         QNetworkRequest r{QUrl(m_server->url(path))};
@@ -150,6 +156,8 @@ private:
     QString m_root;
     QByteArray m_data;
     std::unique_ptr<ContentServer> m_server;
+    // The shared service, while a test runs one of its own in its place.
+    std::unique_ptr<ContentServer> m_restartable;
     QNetworkAccessManager m_manager;
 };
 
@@ -423,9 +431,16 @@ void TestContentd::redirectFault()
     const Fetched last = fetch(m_manager, followed);
     QCOMPARE(last.status, 200);
     QCOMPARE(last.body, m_data);
-    const QJsonArray log = m_server->requests();
-    QCOMPARE(log.size(), 3);
-    QCOMPARE(log.at(2)[QStringLiteral("query")][QStringLiteral("redirect")].toString(), QStringLiteral("0"));
+    // Qt sometimes sends a redirected request twice (a second connection
+    // for the same hop), as an HTTP client may for a GET; what matters is
+    // that every hop came in order and the last one was served.
+    QStringList hops;
+    for (const QJsonValue &entry : m_server->requests()) {
+        const QString hop = entry[QStringLiteral("query")][QStringLiteral("redirect")].toString();
+        if (hops.isEmpty() || hops.last() != hop)
+            hops << hop;
+    }
+    QCOMPARE(hops, QStringList({QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")}));
 }
 
 void TestContentd::redirectToFault()
@@ -504,15 +519,7 @@ void TestContentd::logUpload()
         contentMd5 = md5;
     else if (contentMd5 == "upper")
         contentMd5 = md5.toUpper();
-    const QByteArray toSign =
-        "POST\n" + contentMd5 + "\napplication/json\n" + "2026-01-02 03:04:05" + "\n" + method + "\n" + key;
-    QNetworkRequest r = request(QStringLiteral("/haloscape/dataUpload"));
-    r.setRawHeader("cms-signature", method);
-    r.setRawHeader("Date", date);
-    r.setRawHeader("Content-MD5", contentMd5);
-    r.setRawHeader("Content-Type", "application/json");
-    r.setRawHeader("Authorization", QCryptographicHash::hash(toSign, QCryptographicHash::Sha1).toHex());
-    const Fetched reply = fetch(m_manager, r, "POST", body);
+    const Fetched reply = postUpload(body, contentMd5, method, key, date);
     QCOMPARE(reply.status, status);
 
     const QJsonArray uploads = m_server->uploads();
@@ -522,6 +529,74 @@ void TestContentd::logUpload()
     // The request log has every attempt, refused or not.
     QCOMPARE(m_server->requests().last().toObject().value(QStringLiteral("path")).toString(),
              QStringLiteral("/haloscape/dataUpload"));
+}
+
+Fetched TestContentd::postUpload(const QByteArray &body, QByteArray contentMd5, const QByteArray &method,
+                                 const QByteArray &key, const QByteArray &date)
+{
+    if (contentMd5.isEmpty())
+        contentMd5 = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    const QByteArray toSign =
+        "POST\n" + contentMd5 + "\napplication/json\n" + "2026-01-02 03:04:05" + "\n" + method + "\n" + key;
+    QNetworkRequest r = request(QStringLiteral("/haloscape/dataUpload"));
+    r.setRawHeader("cms-signature", method);
+    r.setRawHeader("Date", date);
+    r.setRawHeader("Content-MD5", contentMd5);
+    r.setRawHeader("Content-Type", "application/json");
+    r.setRawHeader("Authorization", QCryptographicHash::hash(toSign, QCryptographicHash::Sha1).toHex());
+    return fetch(m_manager, r, "POST", body);
+}
+
+// A record the program sends again (its first upload arrived, but the
+// answer did not) is one record to the service: counted by its msgId.
+void TestContentd::repeatedRecordsCountOnce()
+{
+    QVERIFY(m_server->clearUploads());
+    const QByteArray key = "zentra2019qx7w";
+    const QByteArray date = "2026-01-02 03:04:05";
+    const QList<QByteArray> bodies{
+        R"([{"msgId":"m1","uploadContent":{"a":[1,{"b":"}]"}]}},{"msgId":"m2"}])",
+        R"([{"uploadContent":{"msgId":"not the record's"},"msgId":"m2"},{"msgId":"m3","x":null}])",
+        R"([{"msgId":"m1","eventTime":"2026-01-02 03:04:05.678"}])",
+        R"({"msgId":"not an array"})",
+    };
+    for (const QByteArray &body : bodies)
+        QCOMPARE(postUpload(body, QByteArray(), "sha1", key, date).status, 200);
+    const QJsonObject records = m_server->records();
+    QCOMPARE(records.value(QStringLiteral("distinct")).toInt(), 3);
+    QCOMPARE(records.value(QStringLiteral("repeated")).toInt(), 2);
+    QCOMPARE(records.value(QStringLiteral("msgIds")).toVariant().toStringList(),
+             (QStringList{QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")}));
+    // Every accepted upload is still listed as it came.
+    QCOMPARE(m_server->uploads().size(), bodies.size());
+    QVERIFY(m_server->clearUploads());
+    QCOMPARE(m_server->records().value(QStringLiteral("distinct")).toInt(), 0);
+}
+
+// A service killed and started again (as a soak does) goes on counting from
+// its file: a record sent before and again after counts once.
+void TestContentd::recordCountOutlivesARestart()
+{
+    const QString file = m_outside.filePath(QStringLiteral("records.txt"));
+    const QByteArray key = "zentra2019qx7w";
+    const QByteArray date = "2026-01-02 03:04:05";
+    std::swap(m_server, m_restartable);
+    m_server = std::make_unique<ContentServer>(m_root, QStringList{QStringLiteral("--records-file"), file});
+    QVERIFY(m_server->isRunning());
+    QCOMPARE(postUpload(R"([{"msgId":"a1"},{"msgId":"a2"}])", QByteArray(), "sha1", key, date).status, 200);
+    const qint64 pid = m_server->processId();
+    QVERIFY(pid > 0);
+    ::kill(pid_t(pid), SIGKILL);
+    m_server = std::make_unique<ContentServer>(m_root, QStringList{QStringLiteral("--records-file"), file});
+    QVERIFY(m_server->isRunning());
+    QCOMPARE(postUpload(R"([{"msgId":"a2"},{"msgId":"a3"}])", QByteArray(), "sha1", key, date).status, 200);
+    const QJsonObject records = m_server->records();
+    QCOMPARE(records.value(QStringLiteral("distinct")).toInt(), 3);
+    QCOMPARE(records.value(QStringLiteral("repeated")).toInt(), 1);
+    QCOMPARE(records.value(QStringLiteral("msgIds")).toVariant().toStringList(),
+             (QStringList{QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3")}));
+    m_server.reset();
+    std::swap(m_server, m_restartable);
 }
 
 void TestContentd::releaseOfferedToOlderVersions_data()

@@ -2,10 +2,14 @@
 // crashes the way its first argument says. Built without optimisation so the
 // crashing functions keep their own frames and lines.
 //
-//   crashvictim null-write | abort | divide-by-zero | stack-overflow | exit
+//   crashvictim null-write | abort | divide-by-zero | stack-overflow | worker-stack-overflow | exit
+//
+// worker-stack-overflow runs out of stack on a worker thread the way the
+// program starts them (WorkerThread), not on the main thread.
 
 #include "app/startup.h"
 #include "crash/crashcapture.h"
+#include "crash/threadaltstack.h"
 
 #include <QCoreApplication>
 
@@ -65,8 +69,17 @@ int main(int argc, char **argv)
         return crashDivideByZero(argc - 2);
     else if (std::strcmp(mode, "stack-overflow") == 0)
         return crashRecurse(0);
-    else if (std::strcmp(mode, "exit") == 0)
+    else if (std::strcmp(mode, "worker-stack-overflow") == 0) {
+        QCoreApplication app(argc, argv);
+        WorkerThread thread;
+        QObject worker;
+        worker.moveToThread(&thread);
+        QObject::connect(&thread, &QThread::started, &worker, [] { crashRecurse(0); });
+        thread.start();
+        return app.exec();
+    } else if (std::strcmp(mode, "exit") == 0)
         return 0;
-    std::fputs("usage: crashvictim null-write|abort|divide-by-zero|stack-overflow|exit\n", stderr);
+    std::fputs("usage: crashvictim null-write|abort|divide-by-zero|stack-overflow|worker-stack-overflow|exit\n",
+               stderr);
     return 2;
 }

@@ -2,12 +2,12 @@
 #include "testenv.h"
 
 #include "config/settingconfig.h"
-#include "report/crashreporter.h"
-#include "report/ossclient.h"
 #include "crash/crashcapture.h"
 #include "crash/minidump.h"
 #include "crash/minidumpreader.h"
 #include "crash/stacktext.h"
+#include "report/crashreporter.h"
+#include "report/ossclient.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -27,6 +27,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +145,8 @@ private slots:
     void leftoverDumpIsTriedOnce();
     void nothingLeftNothingStarted();
     void debuggerGetsTheCrash();
+    void uploaderChildRunsNoHandlerOfOurs_data();
+    void uploaderChildRunsNoHandlerOfOurs();
 
 private:
     void writeConfig(const QString &ossEndpoint, const QString &secret = QString::fromLatin1(DefaultSecret));
@@ -383,6 +386,10 @@ void TestCrash::crashIsCapturedAndSent_data()
     QTest::newRow("stack overflow") << "stack-overflow" << SIGSEGV << "SIGSEGV"
                                     << "Exception: EXCEPTION_STACK_OVERFLOW"
                                     << "crashRecurse";
+    // Every thread the program starts has a signal stack of its own.
+    QTest::newRow("stack overflow on a worker thread") << "worker-stack-overflow" << SIGSEGV << "SIGSEGV"
+                                                       << "Exception: EXCEPTION_STACK_OVERFLOW"
+                                                       << "crashRecurse";
 }
 
 void TestCrash::crashIsCapturedAndSent()
@@ -520,6 +527,15 @@ void TestCrash::failedUploadLeavesDumpForNextStart()
              qPrintable(left.first()));
     QVERIFY(nameTimeWithin(left.first(), before, after));
     const QString dumpPath = QDir(dumpDir()).filePath(left.first());
+    // The process's memory is the user's alone: folder 0700, dump 0600.
+    const auto mode = [](const QString &path) {
+        struct stat info
+        {
+        };
+        return stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    QCOMPARE(mode(dumpDir()), 0700);
+    QCOMPARE(mode(dumpPath), 0600);
     // The crash report program lets go of the dump when it is done.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(dumpPath + QStringLiteral(".lock")), ReportWaitMs);
     QFile leftover(dumpPath);
@@ -601,6 +617,81 @@ void TestCrash::debuggerGetsTheCrash()
     QVERIFY(segvStops >= 1);
     QVERIFY(dumpsLeft().isEmpty());
     QVERIFY(m_server->requests().isEmpty());
+}
+
+namespace {
+int g_handlerPipe = -1;
+void recordingHandler(int)
+{
+    const char ran = 'r';
+    (void)!write(g_handlerPipe, &ran, 1);
+    _exit(3);
+}
+} // namespace
+
+void TestCrash::uploaderChildRunsNoHandlerOfOurs_data()
+{
+    QTest::addColumn<bool>("pending");
+    // A signal already on its way when the child unblocks: the parent's
+    // handler must not run in the child (on the parent's memory); the
+    // signal's default action ends the child instead.
+    QTest::newRow("signal pending at the unblock") << true;
+    // Handlers back to the default, ignored signals still ignored, nothing
+    // blocked: what the crash report program starts with.
+    QTest::newRow("dispositions handed to the program") << false;
+}
+
+void TestCrash::uploaderChildRunsNoHandlerOfOurs()
+{
+    QFETCH(bool, pending);
+    int fds[2];
+    QVERIFY(pipe(fds) == 0);
+    // The crash handler's child comes from vfork; a fork child runs the
+    // same preparation on the same dispositions and mask.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        close(fds[0]);
+        g_handlerPipe = fds[1];
+        struct sigaction handled
+        {
+        };
+        handled.sa_handler = recordingHandler;
+        sigemptyset(&handled.sa_mask);
+        for (int signo : {SIGTERM, SIGUSR2, SIGSEGV})
+            sigaction(signo, &handled, nullptr);
+        signal(SIGPIPE, SIG_IGN);
+        sigset_t blocked;
+        sigfillset(&blocked);
+        sigprocmask(SIG_SETMASK, &blocked, nullptr);
+        if (pending)
+            raise(SIGTERM);
+        MiniDump::resetSignalsForExec();
+        struct sigaction now
+        {
+        };
+        sigset_t mask;
+        sigprocmask(SIG_SETMASK, nullptr, &mask);
+        bool clean = !sigismember(&mask, SIGTERM) && !sigismember(&mask, SIGUSR1);
+        for (int signo : {SIGTERM, SIGUSR2, SIGSEGV})
+            clean = clean && sigaction(signo, nullptr, &now) == 0 && now.sa_handler == SIG_DFL;
+        clean = clean && sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+        _exit(clean ? 0 : 1);
+    }
+    close(fds[1]);
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    char ran = 0;
+    const ssize_t got = read(fds[0], &ran, 1);
+    close(fds[0]);
+    QCOMPARE(got, ssize_t(0));
+    if (pending) {
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), SIGTERM);
+    } else {
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCrash)

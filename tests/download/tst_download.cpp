@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +66,7 @@ private slots:
     void restartsWhenServerIgnoresRange_data();
     void restartsWhenServerIgnoresRange();
     void deletesPartialFileOnMd5Mismatch();
+    void unreadablePartialFileIsNotDelivered();
     void retriesStallsThenReportsTimeout();
     void retriesNetworkErrorsFourTimes_data();
     void retriesNetworkErrorsFourTimes();
@@ -72,6 +76,8 @@ private slots:
     void checksExistingFile();
     void followsRedirectsOfSizeRequest_data();
     void followsRedirectsOfSizeRequest();
+    void neverRedirectedFromHttpsToHttp_data();
+    void neverRedirectedFromHttpsToHttp();
     void reportsWriteFailures_data();
     void reportsWriteFailures();
 
@@ -317,6 +323,31 @@ void DownloadTest::deletesPartialFileOnMd5Mismatch()
     QVERIFY(!QFile::exists(m_save->filePath(QStringLiteral("bad.bin"))));
 }
 
+void DownloadTest::unreadablePartialFileIsNotDelivered()
+{
+    // A complete partial file with the wrong digest: the server refuses the
+    // resume range, and the file is verified without a byte downloaded.
+    serve(QStringLiteral("locked.bin"), 50000);
+    const QString partial = m_save->filePath(QStringLiteral("locked.bin_tmp"));
+    QVERIFY(QFile::copy(m_root->filePath(QStringLiteral("locked.bin")), partial));
+    DownloadTask task;
+    task.setTask(model(QStringLiteral("/locked.bin"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    TaskSpies spies(&task);
+
+    task.start(false);
+    // Once the task holds the file open, its name stops naming anything
+    // readable (a folder takes its place: a chmod 000 does not stop root).
+    QVERIFY(QFile::rename(partial, partial + QStringLiteral(".held")));
+    QVERIFY(QDir().mkdir(partial));
+
+    QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), EndTimeoutMs);
+    QCOMPARE(spies.finish.size(), 0);
+    QCOMPARE(spies.checkMD5Finish.size(), 0);
+    QCOMPARE(spies.errorCode(), int(ErrorDefine::MD5_EXCEPTION_ERROR));
+    QCOMPARE(spies.errorMessage(), QStringLiteral("文件校验错误"));
+    QVERIFY(!QFileInfo::exists(m_save->filePath(QStringLiteral("locked.bin"))));
+}
+
 void DownloadTest::retriesStallsThenReportsTimeout()
 {
     serve(QStringLiteral("slow.bin"), 100000);
@@ -487,6 +518,75 @@ void DownloadTest::followsRedirectsOfSizeRequest()
         QCOMPARE(requestsOf(QStringLiteral("HEAD"), QStringLiteral("/new.bin")).size(), 1);
         QCOMPARE(fileMd5(m_save->filePath(QStringLiteral("old.bin"))), md5);
     }
+}
+
+void DownloadTest::neverRedirectedFromHttpsToHttp_data()
+{
+    QTest::addColumn<bool>("fromTls");
+    QTest::addColumn<bool>("toTls");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("https to http: refused") << true << false << false;
+    QTest::newRow("https to https: followed") << true << true << true;
+    QTest::newRow("http to https: followed") << false << true << true;
+}
+
+void DownloadTest::neverRedirectedFromHttpsToHttp()
+{
+    QFETCH(bool, fromTls);
+    QFETCH(bool, toTls);
+    QFETCH(bool, followed);
+    QVERIFY(QSslSocket::supportsSsl());
+    // A service over https with a certificate of the test's own, which the
+    // program trusts for this test.
+    QTemporaryDir certs;
+    const QString cert = certs.filePath(QStringLiteral("cert.pem"));
+    const QString key = certs.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                   QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes"),
+                   QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert, QStringLiteral("-days"),
+                   QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    QVERIFY(trusting.addCaCertificates(cert));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    ContentServer tls(m_root->path(), {QStringLiteral("--tls-cert"), cert, QStringLiteral("--tls-key"), key});
+    QVERIFY(tls.isRunning());
+    ContentServer &from = fromTls ? tls : *m_server;
+    ContentServer &to = toTls ? tls : *m_server;
+
+    // As followsRedirectsOfSizeRequest: only a followed redirection finds
+    // the size that makes the partial file complete.
+    serve(QStringLiteral("old.bin"), 1000);
+    const QString md5 = serve(QStringLiteral("new.bin"), 30000);
+    QVERIFY(QFile::copy(m_root->filePath(QStringLiteral("new.bin")), m_save->filePath(QStringLiteral("old.bin_tmp"))));
+    QVERIFY(from.setFault(QStringLiteral("/old.bin"),
+                          {{QStringLiteral("method"), QStringLiteral("HEAD")},
+                           {QStringLiteral("redirect_to"), to.url(QStringLiteral("/new.bin"))}}));
+    DownloadTask task;
+    auto *taskModel = new TaskModel(this);
+    taskModel->setTaskInfo(from.url(QStringLiteral("/old.bin")), m_save->path(), md5, 0);
+    task.setTask(taskModel);
+    TaskSpies spies(&task);
+    if (!followed)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refusing a redirection from https:.* to http:"));
+
+    task.start(false);
+
+    QTRY_VERIFY_WITH_TIMEOUT(spies.ended(), EndTimeoutMs);
+    QSslConfiguration::setDefaultConfiguration(before);
+    QCOMPARE(spies.errorCode(), followed ? 0 : int(ErrorDefine::DOWNLOAD_NETWORK_ERROR));
+    int newHeads = 0;
+    for (const QJsonValue &request : to.requests()) {
+        const QJsonObject object = request.toObject();
+        newHeads += object.value(QStringLiteral("method")).toString() == QLatin1String("HEAD") &&
+                    object.value(QStringLiteral("path")).toString() == QLatin1String("/new.bin");
+    }
+    QCOMPARE(newHeads, followed ? 1 : 0);
+    QCOMPARE(QFileInfo::exists(m_save->filePath(QStringLiteral("old.bin"))), followed);
 }
 
 void DownloadTest::reportsWriteFailures_data()

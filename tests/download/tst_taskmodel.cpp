@@ -43,10 +43,11 @@ void TestTaskModel::errorCodeName_data()
     QTest::newRow("reserved") << -2015 << "SETUP_COPY_FILE_ERROR";
     QTest::newRow("resource") << -1000 << "UPDATE_RESOURCE_ERROR";
     QTest::newRow("md5") << -3007 << "DOWNLOAD_MD5_ERROR";
+    QTest::newRow("signature") << -2017 << "SETUP_SIGNATURE_ERROR";
     QTest::newRow("last") << -3010 << "DOWNLOAD_NETWORK_REPLY_ERROR";
     QTest::newRow("not an enumerator") << 1 << "";
     QTest::newRow("network error number") << 4 << "";
-    QTest::newRow("gap") << -2017 << "";
+    QTest::newRow("gap") << -2019 << "";
 }
 
 void TestTaskModel::errorCodeName()

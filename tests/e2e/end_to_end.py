@@ -15,7 +15,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 import traceback
 import urllib.request
 
@@ -70,6 +69,14 @@ def records():
     return found
 
 
+def error_codes():
+    """Codes of the error records the log service accepted."""
+    with urllib.request.urlopen(SERVICE + "/_control/uploads", timeout=10) as reply:
+        uploads = json.load(reply)
+    return [record["uploadContent"].get("error_code") for upload in uploads for record in json.loads(upload["body"])
+            if record.get("eventId") != BEHAVIOR_EVENT_ID]
+
+
 def expect_record(action, version="1.1.0.0", count=1):
     hd.wait_for("behaviour record %d of version %s (x%d)" % (action, version, count),
                 lambda: records().count((action, version)) >= count, timeout=30)
@@ -86,6 +93,29 @@ def wallpaper_plays(spot, what):
     check(True, "%s shows the wallpaper (grey levels spread %.1f), not the icon manager's flat background"
           % (what, spread))
     check(hd.wait_for("%s to move" % what, lambda: hd.moving(*spot), timeout=20), "%s moves" % what)
+
+
+def window_states(window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], stdout=subprocess.PIPE,
+                         universal_newlines=True).stdout
+    return set(re.findall(r"_NET_WM_STATE_[A-Z_]+", out))
+
+
+def window_size(window):
+    out = hd.xdotool("getwindowgeometry", window)
+    match = re.search(r"Geometry: (\d+)x(\d+)", out)
+    return (int(match.group(1)), int(match.group(2))) if match else (0, 0)
+
+
+def within_one_poll(log, covered, what):
+    """The program looks whether the wallpaper is covered every few seconds
+    and logs each look. Once what the user did is on screen, the next look
+    sees it (or the one after, when a look was under way at that moment):
+    counted in looks, not in seconds, which a loaded machine stretches."""
+    log.mark()
+    looks = log.wait(r" is Covered: (\d)", count=2, timeout=COVER_POLL_S * 10)[:2]
+    check(str(covered) in looks, "the look after %s sees it (%s)" % (
+        what, ", ".join("covered" if look == "1" else "not covered" for look in looks)))
 
 
 def terminal_in_front():
@@ -155,7 +185,10 @@ def main():
     log.mark()
     hd.tray_menu("静音")
     log.wait(r"\[player\] volume 0")
-    check(ini_value("SETTING", "is_voiced") == "false", "the sound setting is stored as off")
+    # The program keeps the setting at once and writes config.ini out soon after.
+    hd.wait_for("the sound setting to reach config.ini", lambda: ini_value("SETTING", "is_voiced") == "false",
+                timeout=10)
+    check(True, "the sound setting is stored as off")
     expect_record(2008)
 
     # ------------------------------------------------------------------
@@ -174,7 +207,7 @@ def main():
     hd.hover(tile)
     hd.click(hd.find(tile, "push button", "下载"))
     progress = hd.wait_for("download progress on the tile", lambda: [
-        label.name for label in hd.find_all(tile, "label", re.compile(r"^\d+M/\d+M$"))], timeout=30)
+        label.name for label in hd.find_all(tile, "label", re.compile(r"^\d+[KM]/\d+[KM]$"))], timeout=30)
     check(True, "the tile shows the download's progress: %s" % progress[0])
     hd.screenshot(os.path.join(WORK, "shots/2-downloading.png"))
     def use_now_button():
@@ -195,17 +228,17 @@ def main():
 
     # ------------------------------------------------------------------
     step("a maximised window pauses the page; minimised, it plays again")
-    log.mark()
-    started = time.monotonic()
     subprocess.run(["wmctrl", "-i", "-r", str(terminal), "-b", "add,maximized_vert,maximized_horz"], check=True)
-    log.wait(r"\[player\] covered: paused", timeout=COVER_POLL_S * 2 + 5)
-    waited = time.monotonic() - started
-    check(waited <= COVER_POLL_S + 2, "the page paused %.1f s after the maximise (the program looks every %d s)"
-          % (waited, COVER_POLL_S))
+    hd.wait_for("the terminal to cover the first screen", lambda: window_states(terminal) >= {
+        "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"} and window_size(terminal)[0] == SCREEN_W,
+        timeout=30)
+    within_one_poll(log, 1, "the window covering the desktop")
+    log.wait(r"\[player\] covered: paused", timeout=30)
     hd.screenshot(os.path.join(WORK, "shots/4-maximised.png"))
-    log.mark()
     hd.xdotool("windowminimize", terminal)
-    log.wait(r"\[player\] uncovered: playing", timeout=COVER_POLL_S * 2 + 5)
+    hd.wait_for("the terminal to be minimised", lambda: "_NET_WM_STATE_HIDDEN" in window_states(terminal), timeout=30)
+    within_one_poll(log, 0, "the window leaving the desktop")
+    log.wait(r"\[player\] uncovered: playing", timeout=30)
     wallpaper_plays(SCREEN0_SPOT, "screen 1")
 
     # ------------------------------------------------------------------
@@ -223,10 +256,15 @@ def main():
     hd.key("ctrl+a")
     hd.type_text(new_root)
     hd.key("Return")
+    log.mark()
     confirm_dialog(app, "确认更改")
     moved_cache = os.path.join(new_root, "haloscapecache")
-    log.mark()
-    hd.wait_for("the cache to move", lambda: ini_value("SETTING", "cache_dir") == moved_cache, timeout=120)
+    # The program writes cache_dir once the copy is done and then removes the
+    # old folder while the migration dialog stays open: wait for what the
+    # user waits for, the dialog closing.
+    log.wait(r"cache migration ended: moved", timeout=120)
+    hd.wait_for("the migration dialog to close", lambda: not hd.find_all(app, "dialog", "资源迁移"), timeout=10)
+    check(ini_value("SETTING", "cache_dir") == moved_cache, "the setting names the new cache folder")
     check(os.path.isfile(os.path.join(moved_cache, "vesk/ocean/ocean_waves.mp4")), "the theme moved with the cache")
     check(not os.path.exists(os.path.join(CACHE, "vesk")), "the old cache folder no longer holds the wallpapers")
     log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", timeout=90)
@@ -237,23 +275,49 @@ def main():
     hd.screenshot(os.path.join(WORK, "shots/5-moved.png"))
 
     # ------------------------------------------------------------------
-    step("a newer release: offered, accepted, installed by the updater, the new version runs")
+    step("an altered package (another file under the release's signature): refused, the program goes on")
     with open(PACKAGE, "rb") as f:
-        md5 = hashlib.md5(f.read()).hexdigest()
-    release = {"has_update": True, "update_type": 1, "package_name": os.path.basename(PACKAGE),
-               "package_version": NEW_VERSION, "package_url": SERVICE + "/files/" + os.path.basename(PACKAGE),
-               "package_md5": md5}
-    with open(os.path.join(ROOT, "api/getLatestRelease.json"), "w") as f:
-        json.dump(release, f)
-    # The program looks for a release at start (and every hour): quit, and
-    # start it again as after a reboot.
-    hd.tray_menu("退出")
-    program.wait(timeout=60)
-    check(program.returncode == 0, "quit from the tray: exit status %d" % program.returncode)
+        package_bytes = f.read()
+    with open(PACKAGE + ".sig", encoding="ascii") as f:
+        signature = f.read().strip()
+
+    def stage_release(name, data):
+        with open(os.path.join(ROOT, "files", name), "wb") as f:
+            f.write(data)
+        release = {"has_update": True, "update_type": 1, "package_name": name, "package_version": NEW_VERSION,
+                   "package_url": SERVICE + "/files/" + name, "package_md5": hashlib.md5(data).hexdigest(),
+                   "package_signature": signature}
+        with open(os.path.join(ROOT, "api/getLatestRelease.json"), "w") as f:
+            json.dump(release, f)
+
+    def restart(output):
+        # The program looks for a release at start (and every hour): quit,
+        # and start it again as after a reboot.
+        hd.tray_menu("退出")
+        program.wait(timeout=60)
+        check(program.returncode == 0, "quit from the tray: exit status %d" % program.returncode)
+        started = subprocess.Popen([PROGRAM], stdout=open(os.path.join(WORK, output), "w"), stderr=subprocess.STDOUT)
+        return started, hd.application(started.pid)
+
+    # Someone on the way hands out their own file, with its own MD5.
+    stage_release("Haloscape-altered.zip", package_bytes + b"appended by someone else")
+    program, app = restart("program-2.out")
     expect_record(1003)
-    program = subprocess.Popen([PROGRAM], stdout=open(os.path.join(WORK, "program-2.out"), "w"),
-                               stderr=subprocess.STDOUT)
-    app = hd.application(program.pid)
+    log.wait(r"release check: version " + re.escape(NEW_VERSION) + " offered")
+    confirm_dialog(app, "更新")
+    hd.find(app, "label", "更新包的签名校验失败，可能已被篡改，已拒绝安装。", timeout=120)
+    hd.screenshot(os.path.join(WORK, "shots/6-refused.png"))
+    confirm_dialog(app, "确定")
+    hd.wait_for("the error record of the refused package", lambda: -2017 in error_codes(), timeout=30)
+    check(True, "the log service got the error record of the refused package")
+    check(program.poll() is None, "the program goes on with the version it has")
+    check(not os.path.exists(os.path.join(moved_cache, "update/Haloscape-altered.zip")),
+          "the refused package is not kept")
+
+    # ------------------------------------------------------------------
+    step("a newer release: offered, accepted, installed by the updater, the new version runs")
+    stage_release(os.path.basename(PACKAGE), package_bytes)
+    program, app = restart("program-3.out")
     log.wait(r"release check: version " + re.escape(NEW_VERSION) + " offered")
     confirm_dialog(app, "更新")
     # The program downloads the package, starts the updater and ends.
@@ -283,7 +347,7 @@ def main():
     app = hd.application(new_pid)
     log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", timeout=90)
     wallpaper_plays(SCREEN0_SPOT, "screen 1")
-    hd.screenshot(os.path.join(WORK, "shots/6-updated.png"))
+    hd.screenshot(os.path.join(WORK, "shots/7-updated.png"))
 
     # ------------------------------------------------------------------
     step("quit from the tray")

@@ -186,15 +186,24 @@ def window_geometry(window):
 
 def tray_icon():
     """Geometry of the program's icon in the system tray: the program's own
-    small window embedded in the tray (it carries no process id)."""
-    line = re.compile(r'"Haloscape": \("haloscape" "Haloscape"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)')
+    small window embedded in the tray (it carries no process id). The
+    program's hidden main window has the same name and class, so only a
+    window that is shown counts."""
+    line = re.compile(r'(0x[0-9a-f]+) "Haloscape": \("haloscape" "Haloscape"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+'
+                      r'\+(-?\d+)\+(-?\d+)')
+
+    def viewable(window):
+        info = subprocess.run(["xwininfo", "-id", window], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              universal_newlines=True).stdout
+        return "IsViewable" in info
 
     def find():
         tree = subprocess.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE,
                               universal_newlines=True).stdout
         for match in line.finditer(tree):
-            w, h, x, y = (int(v) for v in match.groups())
-            if 8 <= w <= 64 and 8 <= h <= 64 and x >= 0 and y >= 0:
+            window = match.group(1)
+            w, h, x, y = (int(v) for v in match.groups()[1:])
+            if 8 <= w <= 64 and 8 <= h <= 64 and x >= 0 and y >= 0 and viewable(window):
                 return (x, y, w, h)
         return None
     return wait_for("the tray icon", find, timeout=60)

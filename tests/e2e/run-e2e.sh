@@ -86,7 +86,7 @@ for _ in $(seq 1 100); do
 done
 [ -n "$port" ] || { echo "e2e: contentd did not start" >&2; exit 1; }
 config_dir="$XDG_CONFIG_HOME/Brenlo/Haloscape"
-bash "$source_dir/scripts/demo-setup.sh" "$config_dir" "$root" "http://127.0.0.1:$port" >"$work/demo-setup.log"
+bash "$source_dir/scripts/demo-setup.sh" "$config_dir" "$root" "http://127.0.0.1:$port" "$build" >"$work/demo-setup.log"
 # A returning user: one theme is already downloaded and chosen; the other
 # wallpapers are in the catalogue only.
 cache_dir="$XDG_CACHE_HOME/Brenlo/Haloscape/haloscapecache"
@@ -123,10 +123,13 @@ for _ in $(seq 1 100); do
 done
 xrandr --current | grep -q '^DUMMY1 connected' || { echo "e2e: the second screen is not connected" >&2; exit 1; }
 
-# The update the service will offer: this build, stamped as a newer version.
+# The update the service will offer: this build, stamped as a newer version
+# and signed with the demo's key (the program takes that key from
+# demo-setup.sh; its signature goes beside the package as .sig).
 new_version=1.1.0.1
 package="$root/files/Haloscape-$new_version.zip"
-bash "$source_dir/tools/updater/make-package.sh" --version "$new_version" "$build" "$package" >"$work/package.log"
+bash "$source_dir/tools/updater/make-package.sh" --version "$new_version" --sign "$root/keys/package.key" \
+  "$build" "$package" >"$work/package.log"
 
 export HALOSCAPE_E2E_NEW_VERSION="$new_version" HALOSCAPE_E2E_PACKAGE="$package"
 export HALOSCAPE_E2E_PREFIX="$prefix" HALOSCAPE_E2E_SERVICE="http://127.0.0.1:$port"

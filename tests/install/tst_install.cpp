@@ -1,6 +1,7 @@
 #include "contentserver.h"
 #include "fixturefiles.h"
 #include "testenv.h"
+#include "testkeys.h"
 
 #include <QColor>
 #include <QDir>
@@ -138,6 +139,9 @@ void TestInstall::layout_data()
     QTest::newRow("updater") << app + "/updateProgram/Update" << true;
 #ifdef HALOSCAPE_HAS_CRASHREPORT
     QTest::newRow("crash uploader") << app + "/haloscape-crashreport" << true;
+#endif
+#ifdef HALOSCAPE_WAYLAND
+    QTest::newRow("wallpaper host") << app + "/haloscape-wallpaper-host" << true;
 #endif
     QTest::newRow("player page") << app + "/player/index.html" << false;
     QTest::newRow("player script") << app + "/player/player.js" << false;
@@ -288,8 +292,9 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     QVERIFY(QDir().mkpath(QFileInfo(package).absolutePath()));
     QProcess make;
     make.setProcessChannelMode(QProcess::ForwardedChannels);
-    make.start(QStringLiteral("bash"), {sourceDir() + QStringLiteral("/tools/updater/make-package.sh"),
-                                        QStringLiteral(HALOSCAPE_BUILD_DIR), package});
+    make.start(QStringLiteral("bash"),
+               {sourceDir() + QStringLiteral("/tools/updater/make-package.sh"), QStringLiteral("--sign"),
+                testSecretKeyPath(), QStringLiteral(HALOSCAPE_BUILD_DIR), package});
     QVERIFY(make.waitForFinished(120000) && make.exitCode() == 0);
 
     QProcess ended;
@@ -298,11 +303,15 @@ void TestInstall::packageOfThisBuildUpdatesAnInstallation()
     const qint64 endedPid = ended.processId();
     QVERIFY(ended.waitForFinished());
     const QString program = installation + QStringLiteral("/haloscape");
-    const QJsonObject argument{{QStringLiteral("pkg_dir"), package},
-                               {QStringLiteral("exe_dir"), program},
-                               {QStringLiteral("pid"), endedPid},
-                               {QStringLiteral("pkg_md5"), fileMd5(package)},
-                               {QStringLiteral("log_dir"), m_user.filePath(QStringLiteral("older-log"))}};
+    const QJsonObject argument{
+        {QStringLiteral("pkg_dir"), package},
+        {QStringLiteral("exe_dir"), program},
+        {QStringLiteral("pid"), endedPid},
+        {QStringLiteral("pkg_md5"), fileMd5(package)},
+        // make-package.sh wrote the signature beside the package.
+        {QStringLiteral("pkg_sign"), QString::fromLatin1(readFile(package + QStringLiteral(".sig"))).trimmed()},
+        {QStringLiteral("sign_key"), testPublicKey()},
+        {QStringLiteral("log_dir"), m_user.filePath(QStringLiteral("older-log"))}};
     // The program the updater starts gets folders of its own.
     QTemporaryDir configDir;
     QTemporaryDir runtimeDir;

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <easylogging++.h>
+
+#include <sys/stat.h>
 
 // The log file a user attaches to a bug report: rotation keeps it within its
 // size limit, the program's Qt and logging-library lines both reach it, and
@@ -24,6 +27,8 @@ private slots:
     void secretsAreMaskedBeforeTheCut();
     void captureWritesQtAndLibraryLinesWithoutSecrets();
     void coverageLinesNeverFillTheDisk();
+    void logIsPrivateToTheUser_data();
+    void logIsPrivateToTheUser();
 };
 
 namespace {
@@ -188,6 +193,49 @@ void TestLogFile::coverageLinesNeverFillTheDisk()
     const QStringList names = QDir(logDir.path()).entryList(QDir::Files);
     QCOMPARE(names.size(), 3);
     QVERIFY2(totalSize(logDir.path()) <= 3 * 8 * 1024, qPrintable(QString::number(totalSize(logDir.path()))));
+}
+
+void TestLogFile::logIsPrivateToTheUser_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("new folder and file") << false;
+    // What an earlier version left readable for everyone is closed.
+    QTest::newRow("folder 0755 and file 0644 from before") << true;
+}
+
+void TestLogFile::logIsPrivateToTheUser()
+{
+    QFETCH(bool, existing);
+    QTemporaryDir root;
+    const QString dir = root.filePath(QStringLiteral("state/log"));
+    const QString path = dir + QStringLiteral("/haloscape.log");
+    const auto mode = [](const QString &file) {
+        struct stat info
+        {
+        };
+        return stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    if (existing) {
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(chmod(QFile::encodeName(dir).constData(), 0755) == 0);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("older line\n");
+        old.close();
+        QVERIFY(chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    }
+    {
+        LogFile log(path, LogFile::Limits{200, 1});
+        QVERIFY(log.writeLine(QStringLiteral("a line")));
+        QCOMPARE(mode(dir), 0700);
+        QCOMPARE(mode(path), 0600);
+        // Rotated copies keep it.
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(log.writeLine(QStringLiteral("line %1 of some length").arg(i)));
+    }
+    QVERIFY(QFile::exists(LogFile::rotatedPath(path, 1)));
+    QCOMPARE(mode(LogFile::rotatedPath(path, 1)), 0600);
+    QCOMPARE(mode(path), 0600);
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -3,6 +3,7 @@
 
 #include "config/registrytool.h"
 #include "config/settingconfig.h"
+#include "report/recordspool.h"
 #include "report/reporter.h"
 
 #include <QCryptographicHash>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSysInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -98,7 +100,12 @@ private slots:
     void timeOutIsTheRecordsOwnOutcome();
     void sentFromAnotherThread();
     void pendingRecordsAreSentByFlush();
+    void nothingSentWithoutLogUrl();
     void pendingRecordsPastTheWaitAreLoggedUnsent();
+    void recordsWaitWhileTheServiceIsDown_data();
+    void recordsWaitWhileTheServiceIsDown();
+    void recordSentTwiceCountsOnce();
+    void spoolDropsTheOldestPastItsLimit();
 
 private:
     void pointAt(const ContentServer &server, const QString &query = QString());
@@ -166,6 +173,8 @@ void TestReporter::cleanup()
 {
     Reporter::instance()->flush(UploadWaitMs);
     Reporter::instance()->setTimeoutForTests(0);
+    Reporter::instance()->setSpoolLimitForTests(RecordSpool::DefaultMaxBytes);
+    Reporter::instance()->setRetryIntervalForTests(0);
     m_env.reset();
 }
 
@@ -515,6 +524,8 @@ void TestReporter::signingKey()
     QCOMPARE(success, status == 200);
     QCOMPARE(uploadedRecord(server, msgId).isEmpty(), status != 200);
     QCOMPARE(server.requests().size(), 1);
+    // A record the service refuses is not sent again.
+    QCOMPARE(Reporter::instance()->spooledCount(), 0);
 
     const QStringList lines = linesAbout(msgId);
     QCOMPARE(lines.size(), 1);
@@ -627,6 +638,19 @@ void TestReporter::pendingRecordsAreSentByFlush()
     QVERIFY(Reporter::instance()->flush(0)); // nothing left: at once
 }
 
+// A service without a log service leaves log_url empty: nothing is sent,
+// and nothing waits at the exit.
+void TestReporter::nothingSentWithoutLogUrl()
+{
+    SettingConfig::instance()->setValue(Settings::LogUrl, QString());
+    Reporter::instance()->reportBehavior(Reporter::Launch);
+    Reporter::instance()->reportLog(Reporter::Error, QStringLiteral("nowhere to go"), -1000, QStringLiteral("a.cpp"), 1,
+                                    {});
+    QCOMPARE(Reporter::instance()->pendingCount(), 0);
+    QVERIFY(Reporter::instance()->flush(0));
+    QCOMPARE(m_server->requests().size(), 0);
+}
+
 // Past the wait, what is still open is logged as unsent, once, and dropped.
 void TestReporter::pendingRecordsPastTheWaitAreLoggedUnsent()
 {
@@ -642,13 +666,140 @@ void TestReporter::pendingRecordsPastTheWaitAreLoggedUnsent()
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().startsWith(QLatin1String("report not sent, no answer in time")),
                  qPrintable(lines.first()));
+        QVERIFY2(lines.first().endsWith(QLatin1String("(kept to send again)")), qPrintable(lines.first()));
     }
+    // Kept for the next start.
+    QCOMPARE(Reporter::instance()->spooledCount(), 2);
     QCOMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0).at(1).toBool(), false);
     QCOMPARE(finished.at(1).at(1).toBool(), false);
     // The abandoned requests were dropped: no late outcome.
     QTest::qWait(2000);
     QCOMPARE(finished.size(), 2);
+}
+
+void TestReporter::recordsWaitWhileTheServiceIsDown_data()
+{
+    QTest::addColumn<QString>("down");
+    QTest::newRow("nothing listens") << "closed port";
+    QTest::newRow("server trouble (503)") << "503";
+    QTest::newRow("no answer in time") << "time-out";
+}
+
+// What is made while the log service cannot take it waits on disk and is
+// sent, each record once with its own msgId, when the service answers again.
+void TestReporter::recordsWaitWhileTheServiceIsDown()
+{
+    QFETCH(QString, down);
+    QTcpServer closed;
+    if (down == QLatin1String("closed port")) {
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        SettingConfig::instance()->setValue(Settings::LogUrl,
+                                            QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(UploadPath));
+    } else if (down == QLatin1String("503")) {
+        pointAt(*m_server, QStringLiteral("status=503"));
+    } else {
+        Reporter::instance()->setTimeoutForTests(300);
+        pointAt(*m_server, QStringLiteral("delay_ms=100000"));
+    }
+    QSignalSpy finished(Reporter::instance(), &Reporter::reportFinished);
+    const QStringList made{
+        Reporter::instance()->reportBehavior(Reporter::Launch),
+        Reporter::instance()->reportLog(Reporter::Error, QStringLiteral("m"), -1000, QString(), 0, {}),
+        Reporter::instance()->reportBehavior(Reporter::Statistics)};
+    QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    QCOMPARE(finished.size(), 3);
+    for (const QString &msgId : made) {
+        QCOMPARE(linesAbout(msgId).size(), 1);
+        QVERIFY2(linesAbout(msgId).first().endsWith(QLatin1String("(kept to send again)")),
+                 qPrintable(linesAbout(msgId).first()));
+    }
+    QCOMPARE(Reporter::instance()->spooledCount(), 3);
+    // The records are the user's: the spool is readable by the user alone.
+    QCOMPARE(QFile::permissions(Reporter::spoolPath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    // The service is back; the next try sends what waited, without a new
+    // record to carry it.
+    Reporter::instance()->setTimeoutForTests(0);
+    pointAt(*m_server);
+    Reporter::instance()->setRetryIntervalForTests(200);
+    Reporter::instance()->retrySpooled();
+    QTRY_COMPARE_WITH_TIMEOUT(Reporter::instance()->spooledCount(), 0, UploadWaitMs);
+    QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    const QJsonObject records = m_server->records();
+    QStringList accepted = records.value(QStringLiteral("msgIds")).toVariant().toStringList();
+    accepted.sort();
+    QStringList expected = made;
+    expected.sort();
+    QCOMPARE(accepted, expected);
+    for (const QString &msgId : made) {
+        QVERIFY2(linesAbout(msgId).last().startsWith(QLatin1String("report success, statusCode: 200")),
+                 qPrintable(linesAbout(msgId).last()));
+    }
+    // The records went as they were made: the behaviour record still names
+    // its action.
+    bool launchFound = false;
+    for (const QJsonValue &upload : m_server->uploads()) {
+        for (const QJsonValue &record :
+             QJsonDocument::fromJson(upload.toObject().value("body").toString().toUtf8()).array()) {
+            if (record.toObject().value("msgId").toString() == made.first())
+                launchFound =
+                    at(record.toObject(), QStringLiteral("uploadContent/logInfo/actionId")).toInt() == Reporter::Launch;
+        }
+    }
+    QVERIFY(launchFound);
+}
+
+// An upload that reached the service but whose answer did not reach the
+// program (the connection broke after the service took it) is kept and
+// sent again with the same msgId; the service counts it once.
+void TestReporter::recordSentTwiceCountsOnce()
+{
+    const QString first = Reporter::instance()->reportBehavior(Reporter::Statistics);
+    QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    const QJsonObject record = uploadedRecord(*m_server, first);
+    QVERIFY(!record.isEmpty());
+    // As the program keeps a record whose answer it never saw.
+    bool written = false;
+    RecordSpool(Reporter::spoolPath()).add({record}, &written);
+    QVERIFY(written);
+
+    const QString next = Reporter::instance()->reportBehavior(Reporter::ShowHide);
+    QTRY_COMPARE_WITH_TIMEOUT(Reporter::instance()->spooledCount(), 0, UploadWaitMs);
+    QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    const QJsonObject records = m_server->records();
+    QCOMPARE(records.value(QStringLiteral("distinct")).toInt(), 2);
+    QCOMPARE(records.value(QStringLiteral("repeated")).toInt(), 1);
+    QCOMPARE(records.value(QStringLiteral("msgIds")).toVariant().toStringList(), (QStringList{first, next}));
+    QCOMPARE(m_server->uploads().size(), 3);
+}
+
+void TestReporter::spoolDropsTheOldestPastItsLimit()
+{
+    SettingConfig::instance()->setValue(Settings::LogUrl, QStringLiteral("http://127.0.0.1:1") + UploadPath);
+    QStringList made;
+    made << Reporter::instance()->reportBehavior(Reporter::Statistics);
+    QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    // Room for two records of that kind.
+    const qint64 one = QFileInfo(Reporter::spoolPath()).size();
+    QVERIFY(one > 0);
+    Reporter::instance()->setSpoolLimitForTests(one * 5 / 2);
+    for (int i = 0; i < 3; ++i) {
+        made << Reporter::instance()->reportBehavior(Reporter::Statistics);
+        QVERIFY(Reporter::instance()->flush(UploadWaitMs));
+    }
+    QVERIFY(QFileInfo(Reporter::spoolPath()).size() <= one * 5 / 2);
+    QStringList kept;
+    for (const QJsonObject &record : RecordSpool(Reporter::spoolPath()).oldest(10, 1024 * 1024))
+        kept << record.value(QStringLiteral("msgId")).toString();
+    QCOMPARE(kept, made.mid(2));
+    for (const QString &msgId : made.mid(0, 2)) {
+        QVERIFY2(linesAbout(msgId).last().startsWith(QLatin1String("report dropped from the full spool")),
+                 qPrintable(linesAbout(msgId).join('\n')));
+    }
 }
 
 QTEST_MAIN(TestReporter)

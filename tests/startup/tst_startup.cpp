@@ -2,6 +2,8 @@
 #include "browser/renderingpath.h"
 #include "config/settingconfig.h"
 #include "contentserver.h"
+#include "fixturefiles.h"
+#include "minefixture.h"
 #include "report/reporter.h"
 #include "testenv.h"
 
@@ -48,6 +50,7 @@ private slots:
     void requestWithoutInstance_data();
     void requestWithoutInstance();
     void requestsReachTheRunningInstance();
+    void addFromCommandLine();
     void missingTrayIsLogged();
 
 private:
@@ -455,17 +458,19 @@ void TestStartup::requestsReachTheRunningInstance()
     QTRY_VERIFY_WITH_TIMEOUT(!visibleWindows(pid).isEmpty(), 60000);
     const int wallpapers = visibleWindows(pid).size();
 
-    // Sound off and on again: the stored state follows at once.
+    // Sound off; a second --mute leaves it off. The running program takes
+    // requests in order, so once the --hide after it has shown, the second
+    // --mute has been handled too and the stored state is its outcome.
     QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
     QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
     QCOMPARE(runRequest({QStringLiteral("--mute")}), 0);
-    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
-    QCOMPARE(runRequest({QStringLiteral("--unmute")}), 0);
-    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("true"));
-
-    // The wallpaper leaves the screen and comes back.
+    // The wallpaper leaves the screen...
     QCOMPARE(runRequest({QStringLiteral("--hide")}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindows(pid).isEmpty(), 20000);
+    QCOMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("false"));
+    QCOMPARE(runRequest({QStringLiteral("--unmute")}), 0);
+    QTRY_COMPARE(storedSetting(QStringLiteral("SETTING/is_voiced")).toString(), QStringLiteral("true"));
+    // ...and comes back.
     QCOMPARE(runRequest({QStringLiteral("--show")}), 0);
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows(pid).size(), wallpapers, 20000);
 
@@ -484,6 +489,81 @@ void TestStartup::requestsReachTheRunningInstance()
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), 0);
     QCOMPARE(runRequest({QStringLiteral("--show")}), 1);
+}
+
+// haloscape --add hands a path or address to the running instance and waits:
+// 0 once the wallpaper is in <cache>/mine, 1 with the reason otherwise.
+void TestStartup::addFromCommandLine()
+{
+    {
+        QSettings settings(m_env->path(QStringLiteral("config.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("SETTING/cur_language"), QStringLiteral("zh-cn"));
+        settings.setValue(QStringLiteral("SETTING/cur_sel_res_id"), QStringLiteral("gray"));
+        for (const char *key : {"SERVICE/release_url", "SERVICE/resource_url", "SERVICE/log_url"})
+            settings.setValue(QString::fromLatin1(key), QStringLiteral("http://127.0.0.1:1/none"));
+    }
+    const QString files = m_env->path(QStringLiteral("to-add"));
+    QVERIFY(MineFixture::makeVideo(files + QStringLiteral("/red clip.mp4"), Qt::red));
+    QVERIFY(MineFixture::makeVideo(files + QStringLiteral("/hevc.mp4"), Qt::red, QStringLiteral("hevc")));
+    QVERIFY(MineFixture::makePicture(files + QStringLiteral("/green.png"), Qt::green));
+    QVERIFY(MineFixture::makePageFolder(files + QStringLiteral("/blue page"), Qt::blue));
+    QVERIFY(MineFixture::makePageFile(files + QStringLiteral("/yellow.html"), Qt::yellow));
+    QVERIFY(writeFile(files + QStringLiteral("/notes.txt"), "not a wallpaper"));
+    QVERIFY(writeFile(files + QStringLiteral("/no start/page.html"), "<html></html>"));
+    QVERIFY(MineFixture::makePageFile(m_serverRoot.path() + QStringLiteral("/site.html"), Qt::cyan));
+
+    // Nobody to hand it to.
+    QString err;
+    QCOMPARE(runRequest({QStringLiteral("--add"), files + QStringLiteral("/green.png")}, nullptr, &err), 1);
+    QVERIFY2(err.contains(QStringLiteral("not running")), qPrintable(err));
+
+    auto program = startProgram();
+    QVERIFY(program->waitForStarted());
+    QVERIFY(waitUntilListening());
+
+    struct Case
+    {
+        QString argument;
+        int exitCode;
+        QString kind;   // what wallpaper.json says, when added
+        QString reason; // part of the message, when refused
+    };
+    const QVector<Case> cases = {
+        {files + QStringLiteral("/red clip.mp4"), 0, QStringLiteral("video"), {}},
+        {files + QStringLiteral("/green.png"), 0, QStringLiteral("picture"), {}},
+        {files + QStringLiteral("/blue page"), 0, QStringLiteral("page"), {}},
+        {files + QStringLiteral("/yellow.html"), 0, QStringLiteral("page"), {}},
+        {m_server->url(QStringLiteral("/site.html")), 0, QStringLiteral("address"), {}},
+        {files + QStringLiteral("/hevc.mp4"), 1, {}, QStringLiteral("codec")},
+        {files + QStringLiteral("/notes.txt"), 1, {}, QStringLiteral("not supported")},
+        {files + QStringLiteral("/no start"), 1, {}, QStringLiteral("index.html")},
+        {files + QStringLiteral("/missing.mp4"), 1, {}, QStringLiteral("no such file")},
+        {QStringLiteral("http://example.com/"), 1, {}, QStringLiteral("only https")},
+    };
+    const QString mine = m_env->path(QStringLiteral("haloscapecache/mine"));
+    for (const Case &test : cases) {
+        QString out;
+        err.clear();
+        const int code = runRequest({QStringLiteral("--add"), test.argument}, &out, &err);
+        QVERIFY2(code == test.exitCode, qPrintable(test.argument + QStringLiteral(": ") + err));
+        if (test.exitCode != 0) {
+            QVERIFY2(err.contains(test.reason), qPrintable(err));
+            continue;
+        }
+        const QString id = out.trimmed().section(QLatin1Char(' '), -1);
+        QFile description(mine + QLatin1Char('/') + id + QStringLiteral("/wallpaper.json"));
+        QVERIFY2(description.open(QIODevice::ReadOnly), qPrintable(out));
+        QCOMPARE(QJsonDocument::fromJson(description.readAll()).object().value(QStringLiteral("kind")).toString(),
+                 test.kind);
+    }
+    // Only the five added are there: nothing of the refused ones, no copy
+    // half done.
+    QCOMPARE(QDir(mine).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).size(), 5);
+    // Adding does not select.
+    QCOMPARE(storedSetting(QStringLiteral("SETTING/cur_sel_res_id")).toString(), QStringLiteral("gray"));
+
+    QCOMPARE(runRequest({QStringLiteral("--quit")}), 0);
+    QVERIFY(program->waitForFinished(30000));
 }
 
 void TestStartup::missingTrayIsLogged()

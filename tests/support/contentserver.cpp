@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QJsonDocument>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QUrl>
 
@@ -13,6 +14,7 @@ constexpr int ControlTimeoutMs = 10000;
 
 ContentServer::ContentServer(const QString &rootDir, const QStringList &extraArgs)
     : m_root(rootDir)
+    , m_tls(extraArgs.contains(QStringLiteral("--tls-cert")))
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--root"), rootDir,
@@ -46,7 +48,8 @@ ContentServer::~ContentServer()
 
 QString ContentServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2%3")
+    return QStringLiteral("%1://127.0.0.1:%2%3%4")
+        .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(m_port)
         .arg(path.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"), path);
 }
@@ -81,6 +84,11 @@ QJsonArray ContentServer::uploads()
     return QJsonDocument::fromJson(control("GET", "/_control/uploads").body).array();
 }
 
+QJsonObject ContentServer::records()
+{
+    return QJsonDocument::fromJson(control("GET", "/_control/records").body).object();
+}
+
 bool ContentServer::clearUploads()
 {
     return control("DELETE", "/_control/uploads").status == 200;
@@ -102,10 +110,18 @@ QByteArray ContentServer::object(const QString &bucket, const QString &key)
 ContentServer::Reply ContentServer::control(const QByteArray &method, const QByteArray &path, const QByteArray &body)
 {
     Reply reply;
-    QTcpSocket socket;
-    socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-    if (!socket.waitForConnected(ControlTimeoutMs))
-        return reply;
+    QSslSocket socket;
+    if (m_tls) {
+        // The test's own certificate: the control calls need no trust in it.
+        socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_port);
+        if (!socket.waitForEncrypted(ControlTimeoutMs))
+            return reply;
+    } else {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), m_port);
+        if (!socket.waitForConnected(ControlTimeoutMs))
+            return reply;
+    }
     socket.write(method + ' ' + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
                  "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" +
                  body);

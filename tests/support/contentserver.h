@@ -24,7 +24,7 @@
 //   truncate=N      announce the whole length, send N bytes, close
 //   rate_kbps=N     send at N KiB (1024 bytes) per second
 //   redirect=N      302 to the same URL with redirect=N-1; 0 serves
-//   redirect_to=/p  302 to /p on the same server
+//   redirect_to=/p  302 to /p on the same server (or to a full address)
 // setFault's "times" limits a fault to that many requests of the path
 // (default: until clearFaults); a query switch overrides the path's fault.
 // setFault's "method" ("GET", "HEAD") limits the fault to that method.
@@ -44,14 +44,17 @@ class ContentServer final
     Q_DISABLE_COPY_MOVE(ContentServer)
 public:
     // Starts the service on an ephemeral port of 127.0.0.1 and waits for it.
+    // With "--tls-cert PEM --tls-key PEM" among extraArgs it speaks HTTPS
+    // (and url() gives https addresses).
     explicit ContentServer(const QString &rootDir, const QStringList &extraArgs = {});
     // Stops it: SIGTERM, then SIGKILL if it does not leave.
     ~ContentServer();
 
     bool isRunning() const { return m_port != 0; }
+    qint64 processId() const { return m_process.processId(); }
     quint16 port() const { return m_port; }
     QString rootDir() const { return m_root; }
-    // "http://127.0.0.1:PORT/path"; path may carry a query.
+    // "http://127.0.0.1:PORT/path" (https with TLS); path may carry a query.
     QString url(const QString &path) const;
 
     // The faults for every later request of path (see the list above).
@@ -65,6 +68,9 @@ public:
     bool clearRequests();
     // The log uploads accepted so far, in the form of requests().
     QJsonArray uploads();
+    // The records those uploads carried, counted by msgId (a record sent
+    // twice counts once): {"distinct": N, "repeated": M, "msgIds": [...]}.
+    QJsonObject records();
     bool clearUploads();
     // The objects the object store accepted: {"bucket","key","size","contentType"}.
     QJsonArray objects();
@@ -82,4 +88,5 @@ private:
     QString m_root;
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_tls = false;
 };

@@ -395,15 +395,16 @@ void DialogsTest::langTextWidgetFollowsLanguage()
     QVERIFY(language->setLanguage(QStringLiteral("en-us")));
     LangTextWidget widget;
     QCOMPARE(widget.size(), QSize(140, 46));
-    QCOMPARE(widget.text(), QStringLiteral("Vesk"));
+    // The catalogue's theme group has no names of its own: a translated title.
+    QCOMPARE(widget.text(), QStringLiteral("Themes"));
 
     const QMap<QString, QString> texts = {{QStringLiteral("zh-cn"), QString::fromUtf8("星空")}};
     widget.setLangTexts(texts);
     // No entry for the current language: nothing is shown...
     QCOMPARE(widget.text(), QString());
-    // ...until the language changes, when the missing entry shows "Vesk".
+    // ...until the language changes, when the missing entry shows the title.
     language->setLanguage(QStringLiteral("en-us"));
-    QCOMPARE(widget.text(), QStringLiteral("Vesk"));
+    QCOMPARE(widget.text(), QStringLiteral("Themes"));
     language->setLanguage(QStringLiteral("zh-cn"));
     QCOMPARE(widget.text(), QString::fromUtf8("星空"));
     // A refused code keeps the language, and the widget its text.

@@ -206,6 +206,33 @@ void LanguageTest::availableLanguagesInSettingsOrder()
         QVERIFY2(Language::isSelectable(language.first), qPrintable(language.first));
 }
 
+// Qt's standard dialogs and context menus follow the interface language
+// through Qt's own translation (qtbase_*.qm).
+void LanguageTest::qtTranslationFollowsLanguage_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("cancel");
+    QTest::newRow("German") << "de-de" << QStringLiteral("Abbrechen");
+    QTest::newRow("traditional Chinese") << "zh-tw" << QString::fromUtf8("取消");
+    QTest::newRow("simplified Chinese") << "zh-cn" << QString::fromUtf8("取消");
+    QTest::newRow("Portuguese, from the Brazilian file") << "pt-pt" << QStringLiteral("Cancelar");
+    QTest::newRow("Russian") << "ru-ru" << QString::fromUtf8("Отмена");
+    // Qt has no Thai: its texts stay English, not in the previous language.
+    QTest::newRow("Thai") << "th-th" << QStringLiteral("Cancel");
+}
+
+void LanguageTest::qtTranslationFollowsLanguage()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, cancel);
+    Language *language = Language::instance();
+    language->setTranslationRoot(QString());
+    language->setLanguage(QStringLiteral("de-de"));
+    language->setLanguage(code);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    QCOMPARE(language->qtTranslator()->isEmpty(), code == QLatin1String("th-th"));
+}
+
 void LanguageTest::englishTextsAfterSetLanguage()
 {
     Language *language = Language::instance();

@@ -25,6 +25,8 @@ private slots:
     void setLanguage();
     void languageListResource();
     void availableLanguagesInSettingsOrder();
+    void qtTranslationFollowsLanguage_data();
+    void qtTranslationFollowsLanguage();
     void englishTextsAfterSetLanguage();
 
 private:

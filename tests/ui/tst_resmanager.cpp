@@ -244,8 +244,8 @@ void ResManagerTest::cleanupTestCase()
     m_server.reset();
 }
 
-// One page for the themes and one per game group with videos; the list
-// names the groups in the interface language.
+// One page for the themes and one per game group with videos, then the
+// user's own group; the list names the groups in the interface language.
 void ResManagerTest::rebuildPages()
 {
     const QJsonArray themes{theme("a", "1", {}), theme("b", "1", {})};
@@ -255,9 +255,10 @@ void ResManagerTest::rebuildPages()
               {gameVideo("2", "http://x/2.mp4", "", "1"), gameVideo("3", "http://x/3.mp4", "", "1"),
                gameVideo("4", "http://x/4.mp4", "", "1"), gameVideo("5", "http://x/5.mp4", "", "1")})};
     DlgResouceManager *dialog = makeDialog(catalogue(themes, groups));
-    QCOMPARE(dialog->pages().size(), 3);
-    QCOMPARE(dialog->stackedWidget()->count(), 3);
-    QCOMPARE(dialog->groupList()->count(), 3);
+    QCOMPARE(dialog->pages().size(), 4);
+    QCOMPARE(dialog->stackedWidget()->count(), 4);
+    QCOMPARE(dialog->groupList()->count(), 4);
+    QCOMPARE(dialog->pages().last(), dialog->minePage());
     QCOMPARE(dialog->pages().at(0)->itemCount(), 2);
     QCOMPARE(dialog->pages().at(2)->itemCount(), 4);
     const auto listText = [dialog](int row) {
@@ -266,6 +267,7 @@ void ResManagerTest::rebuildPages()
     QCOMPARE(listText(0), QStringLiteral("主题壁纸"));
     QCOMPARE(listText(1), QStringLiteral("赛车"));
     QCOMPARE(listText(2), QStringLiteral("射击"));
+    QCOMPARE(listText(3), QStringLiteral("我的壁纸"));
     QCOMPARE(dialog->groupList()->currentRow(), 0);
     QCOMPARE(dialog->stackedWidget()->currentIndex(), 0);
 
@@ -280,25 +282,32 @@ void ResManagerTest::rebuildPages()
     dialog->groupList()->setCurrentRow(2);
     QCOMPARE(dialog->stackedWidget()->currentWidget(), dialog->pages().at(2));
 
-    // The next catalogue replaces everything; an empty one leaves nothing.
+    // The next catalogue replaces everything but the user's own group; an
+    // empty one leaves only that, with its "+" tile.
     dialog->onInitLayout(QJsonDocument(catalogue({theme("c", "1", {})}, {})));
+    QCOMPARE(dialog->pages().size(), 2);
+    QCOMPARE(dialog->groupList()->count(), 2);
+    dialog->onInitLayout(QJsonDocument());
     QCOMPARE(dialog->pages().size(), 1);
     QCOMPARE(dialog->groupList()->count(), 1);
-    dialog->onInitLayout(QJsonDocument());
-    QCOMPARE(dialog->pages().size(), 0);
-    QCOMPARE(dialog->groupList()->count(), 0);
-    QCOMPARE(dialog->stackedWidget()->count(), 0);
+    QCOMPARE(dialog->stackedWidget()->count(), 1);
+    QCOMPARE(dialog->stackedWidget()->currentWidget(), dialog->minePage());
+    QVERIFY(dialog->minePage()->leadingTile());
 }
 
-// The catalogue gives sizes as text; anything else reads as 0.
+// The catalogue gives sizes as text; anything else reads as 0. Below one
+// mebibyte the size shows in kibibytes rather than as 0M.
 void ResManagerTest::sizeText_data()
 {
     QTest::addColumn<QJsonValue>("size");
     QTest::addColumn<QString>("text");
-    QTest::newRow("text") << QJsonValue("104857600") << "<font  color=\"#FFFFFF\">100M<font>";
-    QTest::newRow("rounds down") << QJsonValue("3145727") << "<font  color=\"#FFFFFF\">2M<font>";
-    QTest::newRow("number") << QJsonValue(104857600) << "<font  color=\"#FFFFFF\">0M<font>";
-    QTest::newRow("not a number") << QJsonValue("many") << "<font  color=\"#FFFFFF\">0M<font>";
+    QTest::newRow("text") << QJsonValue("104857600") << "<font color=\"#FFFFFF\">100M</font>";
+    QTest::newRow("rounds down") << QJsonValue("3145727") << "<font color=\"#FFFFFF\">2M</font>";
+    QTest::newRow("exactly 1 MiB") << QJsonValue("1048576") << "<font color=\"#FFFFFF\">1M</font>";
+    QTest::newRow("under 1 MiB") << QJsonValue("1048575") << "<font color=\"#FFFFFF\">1023K</font>";
+    QTest::newRow("a few bytes") << QJsonValue("900") << "<font color=\"#FFFFFF\">0K</font>";
+    QTest::newRow("number") << QJsonValue(104857600) << "<font color=\"#FFFFFF\">0K</font>";
+    QTest::newRow("not a number") << QJsonValue("many") << "<font color=\"#FFFFFF\">0K</font>";
 }
 
 void ResManagerTest::sizeText()
@@ -365,7 +374,7 @@ void ResManagerTest::partialDownloadShowsItsShare()
     QCOMPARE(item->status(), int(DownloadStatus::Interrupted));
     QCOMPARE(SettingConfig::instance()->getDownloadStatus("big"), int(DownloadStatus::Interrupted));
     const QString expected =
-        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">30M<font>/<font size=\"4\" color=\"#FFFFFF\">100M<font>");
+        QStringLiteral("<font size=\"4\" color=\"#75F1FF\">30M</font>/<font size=\"4\" color=\"#FFFFFF\">100M</font>");
     auto *shade = child<QLabel>(item, "lblShade");
     auto *cover = child<QLabel>(item, "lblCover");
     const int cut = cover->height() * 30 / 100;
@@ -669,7 +678,7 @@ void ResManagerTest::migrationRefusedWhileDownloading()
     MainWindow window;
     DataCenter::instance()->onResInfoReply(QJsonDocument(json));
     DlgResouceManager *dialog = window.resourceManager();
-    QTRY_COMPARE(dialog->pages().size(), 1);
+    QTRY_COMPARE(dialog->pages().size(), 2);
     WgtResItem *item = dialog->pages().at(0)->items().at(0);
     item->startDownload();
     QTRY_VERIFY_WITH_TIMEOUT(item->doneBytes() > 0, 20000);
@@ -760,7 +769,7 @@ void ResManagerTest::applyGameVideoSwitchesThePage()
     QTRY_VERIFY_WITH_TIMEOUT(WebFixture::eventTypes(wallpaper).contains("SCREEN_NUM_CHANGE"), 60000);
 
     DlgResouceManager *dialog = window.resourceManager();
-    QCOMPARE(dialog->pages().size(), 2);
+    QCOMPARE(dialog->pages().size(), 3);
     WgtResItem *seven = dialog->pages().at(1)->items().at(0);
     QCOMPARE(seven->id(), QStringLiteral("7"));
     QCOMPARE(seven->status(), int(DownloadStatus::Complete));

@@ -1,15 +1,20 @@
 #include "contentserver.h"
 #include "fixturefiles.h"
 #include "testenv.h"
+#include "testkeys.h"
 
+#include "config/buildversion.h"
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
+#include "download/errordefine.h"
 #include "ui/dlgyesno.h"
 #include "update/datacenter.h"
 #include "update/updateprogram.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProgressBar>
@@ -32,6 +37,11 @@ QJsonDocument json(const QJsonObject &object)
 {
     return QJsonDocument(object);
 }
+
+const QString UnsignedText = QStringLiteral("检测到有最新版本，但更新包没有有效的签名，已拒绝安装。");
+const QString BadSignatureText = QStringLiteral("更新包的签名校验失败，可能已被篡改，已拒绝安装。");
+const QString NotWritableText = QStringLiteral(
+    "检测到有最新版本，但当前用户不能写入程序所在的文件夹，无法自动更新。请用有写入权限的用户更新，或安装新版本。");
 } // namespace
 
 // The program updater with the dialog answers injected and the package
@@ -53,6 +63,12 @@ private slots:
     void wrongMd5OffersRetry_data();
     void wrongMd5OffersRetry();
     void packageWithoutUsableMd5IsNotFetched();
+    void badSignatureRefusesPackage_data();
+    void badSignatureRefusesPackage();
+    void unsignedReleaseIsNotFetched();
+    void unwritableInstallationIsToldOncePerVersion();
+    void updaterNoteIsToldAndRecorded_data();
+    void updaterNoteIsToldAndRecorded();
     void otherGroupsDoNotMoveTheBar();
     void unknownTotalAndCancel();
 
@@ -71,7 +87,20 @@ private:
                 {"package_name", "Haloscape"},
                 {"package_version", "2.0.1"},
                 {"package_url", m_server->url(QStringLiteral("/pkg/") + name)},
-                {"package_md5", md5(data)}};
+                {"package_md5", md5(data)},
+                {"package_signature", testSignature(data)}};
+    }
+    // The error records of that code the log service accepted.
+    int records(int code)
+    {
+        int found = 0;
+        for (const QJsonValue &upload : m_server->uploads()) {
+            const QJsonArray sent =
+                QJsonDocument::fromJson(upload.toObject().value("body").toString().toUtf8()).array();
+            for (const QJsonValue &record : sent)
+                found += record.toObject().value("uploadContent").toObject().value("error_code").toInt() == code;
+        }
+        return found;
     }
 
     QTemporaryDir m_root;
@@ -96,6 +125,9 @@ void TestUpdateProgram::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
+    SettingConfig::instance()->setValue(Settings::PackagePublicKey, testPublicKey());
+    SettingConfig::instance()->setValue(Settings::LogUrl, m_server->url(QStringLiteral("/haloscape/dataUpload")));
+    SettingConfig::instance()->setValue(Settings::IsUserUpdate, false);
     DataCenter::resetForTests();
     m_updater = std::make_unique<UpdateProgram>();
     m_asked.clear();
@@ -105,7 +137,9 @@ void TestUpdateProgram::init()
 void TestUpdateProgram::cleanup()
 {
     m_updater.reset();
+    UpdateProgram::setWritableProbe({});
     DownloadManager::instance()->removeAll();
+    QVERIFY(m_server->clearUploads());
     QVERIFY(m_server->clearFaults());
     QVERIFY(m_server->clearRequests());
     DataCenter::resetForTests();
@@ -120,6 +154,17 @@ void TestUpdateProgram::noUpdate_data()
     QTest::newRow("false, user check") << QJsonObject{{"has_update", false}} << true;
     QTest::newRow("missing, user check") << QJsonObject{} << true;
     QTest::newRow("text \"yes\"") << QJsonObject{{"has_update", "yes"}} << false;
+    // A reply served as a plain file offers its release to every version,
+    // the one it installed included.
+    const QJsonObject offer{{"has_update", true},
+                            {"package_url", "http://127.0.0.1:1/p.zip"},
+                            {"package_md5", "0123456789abcdef0123456789abcdef"}};
+    QJsonObject same = offer;
+    same.insert("package_version", BuildVersion::text());
+    QJsonObject older = offer;
+    older.insert("package_version", "0.9");
+    QTest::newRow("this very version") << same << false;
+    QTest::newRow("an older version") << older << true;
 }
 
 void TestUpdateProgram::noUpdate()
@@ -236,6 +281,128 @@ void TestUpdateProgram::packageWithoutUsableMd5IsNotFetched()
     QCOMPARE(selection.first().first().toBool(), false);
     QVERIFY(m_asked.isEmpty());
     QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestUpdateProgram::badSignatureRefusesPackage_data()
+{
+    QTest::addColumn<bool>("otherKey");
+    QTest::newRow("signature of another package") << false;
+    QTest::newRow("signed, but with another key") << true;
+}
+
+void TestUpdateProgram::badSignatureRefusesPackage()
+{
+    QFETCH(bool, otherKey);
+    QJsonObject reply = release("Setup_2.0.1.zip", "the package");
+    if (otherKey)
+        SettingConfig::instance()->setValue(Settings::PackagePublicKey, otherPublicKey());
+    else
+        reply.insert("package_signature", testSignature(QByteArray("another package")));
+    QSignalSpy selection(m_updater.get(), &UpdateProgram::programVerUpdateSelReply);
+    QSignalSpy unzip(m_updater.get(), &UpdateProgram::doUnzip);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("update package Setup_2.0.1.zip of version 2.0.1 refused"));
+    m_answers = {1};
+    m_updater->onCheckProgramUpdate(json(reply));
+
+    // Downloaded (its MD5 is right), then refused: the updater never starts.
+    QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 2, WaitMs);
+    QCOMPARE(m_asked.at(1).text, BadSignatureText);
+    QVERIFY(!m_asked.at(1).cancelVisible);
+    QCOMPARE(unzip.count(), 0);
+    QCOMPARE(selection.count(), 2);
+    QCOMPARE(selection.last().first().toBool(), false);
+    QVERIFY(!QFile::exists(SettingConfig::instance()->updatePath("Setup_2.0.1.zip")));
+    QTRY_COMPARE_WITH_TIMEOUT(records(ErrorDefine::SETUP_SIGNATURE_ERROR), 1, WaitMs);
+}
+
+void TestUpdateProgram::unsignedReleaseIsNotFetched()
+{
+    QJsonObject reply = release("Setup_2.0.1.zip", "the package");
+    reply.remove("package_signature");
+    QSignalSpy selection(m_updater.get(), &UpdateProgram::programVerUpdateSelReply);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("carries no valid package_signature"));
+    m_updater->onCheckProgramUpdate(json(reply));
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().text, UnsignedText);
+    QCOMPARE(selection.count(), 1);
+    QCOMPARE(selection.first().first().toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(records(ErrorDefine::SETUP_SIGNATURE_ERROR), 1, WaitMs);
+
+    // The hourly check does not say it again; a check the user asks for does.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("carries no valid package_signature"));
+    m_updater->onCheckProgramUpdate(json(reply));
+    QCOMPARE(m_asked.size(), 1);
+    SettingConfig::instance()->setValue(Settings::IsUserUpdate, true);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("carries no valid package_signature"));
+    m_updater->onCheckProgramUpdate(json(reply));
+    QCOMPARE(m_asked.size(), 2);
+    QCOMPARE(selection.count(), 3);
+    for (const QVariantList &reply : selection)
+        QCOMPARE(reply.first().toBool(), false);
+    for (const QJsonValue &request : m_server->requests())
+        QVERIFY(!request.toObject().value("path").toString().startsWith("/pkg/"));
+}
+
+void TestUpdateProgram::unwritableInstallationIsToldOncePerVersion()
+{
+    QStringList probed;
+    UpdateProgram::setWritableProbe([&probed](const QString &dir) {
+        probed << dir;
+        return false;
+    });
+    QSignalSpy selection(m_updater.get(), &UpdateProgram::programVerUpdateSelReply);
+    const QJsonObject reply = release("Setup_2.0.1.zip", "package");
+    // Accepting would only start the old program again: not offered.
+    for (int check = 0; check < 2; ++check) {
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be written by this user"));
+        m_updater->onCheckProgramUpdate(json(reply));
+    }
+    QCOMPARE(probed, (QStringList{UpdateProgram::installationDir(), UpdateProgram::installationDir()}));
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().text, NotWritableText);
+    QCOMPARE(selection.count(), 2);
+    QCOMPARE(selection.last().first().toBool(), false);
+
+    // A newer version is said again, once.
+    QJsonObject newer = reply;
+    newer.insert("package_version", "2.0.2");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot be written by this user"));
+    m_updater->onCheckProgramUpdate(json(newer));
+    QCOMPARE(m_asked.size(), 2);
+    QVERIFY(m_server->requests().isEmpty());
+}
+
+void TestUpdateProgram::updaterNoteIsToldAndRecorded_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::newRow("signature") << "signature" << BadSignatureText << int(ErrorDefine::SETUP_SIGNATURE_ERROR);
+    QTest::newRow("not writable")
+        << "not_writable"
+        << QStringLiteral("当前用户不能写入程序所在的文件夹，更新未能安装。请用有写入权限的用户更新，或安装新版本。")
+        << int(ErrorDefine::SETUP_UPDATE_ERROR);
+    QTest::newRow("install failed") << "install"
+                                    << QStringLiteral("更新未能安装，程序仍是原来的版本。详情请见日志文件 update.log。")
+                                    << int(ErrorDefine::SETUP_UPDATE_ERROR);
+}
+
+void TestUpdateProgram::updaterNoteIsToldAndRecorded()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, text);
+    QFETCH(int, code);
+    QVERIFY(!m_updater->reportUpdaterNote());
+    QVERIFY(writeFile(UpdateProgram::updaterNotePath(),
+                      QJsonDocument(QJsonObject{{"exit_code", 3}, {"failure", failure}, {"detail", "why"}}).toJson()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("the updater did not install the update"));
+    QVERIFY(m_updater->reportUpdaterNote());
+    QCOMPARE(m_asked.size(), 1);
+    QCOMPARE(m_asked.first().text, text);
+    QTRY_COMPARE_WITH_TIMEOUT(records(code), 1, WaitMs);
+    // Said once: the note is gone.
+    QVERIFY(!QFile::exists(UpdateProgram::updaterNotePath()));
+    QVERIFY(!m_updater->reportUpdaterNote());
 }
 
 void TestUpdateProgram::otherGroupsDoNotMoveTheBar()

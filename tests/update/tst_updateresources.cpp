@@ -2,9 +2,11 @@
 #include "contentserver.h"
 #include "fixturefiles.h"
 #include "testenv.h"
+#include "testkeys.h"
 
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
+#include "uncompress/uncompressmanager.h"
 #include "update/datacenter.h"
 #include "update/updateresources.h"
 #include "update/updatetask.h"
@@ -53,8 +55,10 @@ private slots:
     void oneFailingGroupBlocksAdoption();
     void playerPackageRefused_data();
     void playerPackageRefused();
+    void unsignedPlayerPackageIsNotFetched();
     void playerPackageAlreadyInstalled();
     void playerPackageSwappedIn();
+    void playerPackageChangedAfterItsCheckIsNotUsed();
 
 private:
     // A file served under /files/<name>; returns its catalogue entry.
@@ -102,8 +106,10 @@ private:
                               const QString &indexSign)
     {
         writeFile(m_root.filePath(QStringLiteral("files/") + name), archive);
-        return QJsonObject{
-            {"url", m_server->url(QStringLiteral("/files/") + name)}, {"sign", sign}, {"index_sign", indexSign}};
+        return QJsonObject{{"url", m_server->url(QStringLiteral("/files/") + name)},
+                           {"sign", sign},
+                           {"index_sign", indexSign},
+                           {"signature", testSignature(archive)}};
     }
     void installOldPlayer()
     {
@@ -119,6 +125,8 @@ private:
         QStringList left = QDir(config->playerPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         left.removeOne(QStringLiteral("package")); // the emptied download folder
         left.removeOne(QStringLiteral("state_config.json"));
+        // A later check writes the list beside the player's own.
+        left.removeOne(QStringLiteral("state_config_new.json"));
         QCOMPARE(left, QStringList{"dist"});
         QVERIFY(QDir(config->playerPath("package")).isEmpty());
         QVERIFY(!QFile::exists(config->playerPath() + "/evil.txt"));
@@ -140,6 +148,9 @@ void TestUpdateResources::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
+    SettingConfig::instance()->setValue(Settings::PackagePublicKey, testPublicKey());
+    // Error records go to a port where nothing listens.
+    SettingConfig::instance()->setValue(Settings::LogUrl, QStringLiteral("http://127.0.0.1:1/none"));
     DataCenter::resetForTests();
     m_updater = std::make_unique<UpdateResources>();
 }
@@ -355,20 +366,27 @@ void TestUpdateResources::playerPackageRefused_data()
     QTest::addColumn<QByteArray>("archive");
     QTest::addColumn<bool>("wrongSign");
     QTest::addColumn<bool>("wrongIndexSign");
+    QTest::addColumn<QString>("signature"); // empty: the package's own
+    QTest::addColumn<bool>("otherKey");
 
     const QByteArray index("<html>new player</html>");
     const ArchiveItem indexItem{"dist/index.html", index};
     const QByteArray good = ArchiveWriter::zip({indexItem, {"dist/player.js", "play()"}});
-    QTest::newRow("wrong sign") << good << true << false;
-    QTest::newRow("index_sign does not match") << good << false << true;
+    QTest::newRow("wrong sign") << good << true << false << QString() << false;
+    QTest::newRow("index_sign does not match") << good << false << true << QString() << false;
+    QTest::newRow("signature of another package")
+        << good << false << false << testSignature(QByteArray("another package")) << false;
+    QTest::newRow("signed, but with another key") << good << false << false << QString() << true;
     QTest::newRow("damaged archive") << ArchiveWriter::zip({indexItem, {"dist/player.js", "play()", false, true}})
-                                     << false << false;
-    QTest::newRow("not an archive") << QByteArray("PK but not really") << false << false;
+                                     << false << false << QString() << false;
+    QTest::newRow("not an archive") << QByteArray("PK but not really") << false << false << QString() << false;
     QTest::newRow("entry leaving the folder")
-        << ArchiveWriter::zip({indexItem, {"dist/../../evil.txt", "evil"}}) << false << false;
+        << ArchiveWriter::zip({indexItem, {"dist/../../evil.txt", "evil"}}) << false << false << QString() << false;
     QTest::newRow("link leaving the folder")
-        << ArchiveWriter::zip({{"dist/up", "../..", true}, indexItem, {"dist/up/evil.txt", "evil"}}) << false << false;
-    QTest::newRow("no dist folder") << ArchiveWriter::zip({{"index.html", index}}) << false << false;
+        << ArchiveWriter::zip({{"dist/up", "../..", true}, indexItem, {"dist/up/evil.txt", "evil"}}) << false << false
+        << QString() << false;
+    QTest::newRow("no dist folder") << ArchiveWriter::zip({{"index.html", index}}) << false << false << QString()
+                                    << false;
 }
 
 void TestUpdateResources::playerPackageRefused()
@@ -376,16 +394,25 @@ void TestUpdateResources::playerPackageRefused()
     QFETCH(QByteArray, archive);
     QFETCH(bool, wrongSign);
     QFETCH(bool, wrongIndexSign);
+    QFETCH(QString, signature);
+    QFETCH(bool, otherKey);
     installOldPlayer();
     const QString sign = wrongSign ? md5("something else") : md5(archive);
     const QString indexSign = md5(wrongIndexSign ? "other" : "<html>new player</html>");
-    const QJsonObject script = playerPackage(QStringLiteral("player.zip"), archive, sign, indexSign);
+    QJsonObject script = playerPackage(QStringLiteral("player.zip"), archive, sign, indexSign);
+    if (!signature.isEmpty())
+        script.insert("signature", signature);
+    if (otherKey)
+        SettingConfig::instance()->setValue(Settings::PackagePublicKey, otherPublicKey());
+    const bool signatureFails = !signature.isEmpty() || otherKey;
 
     QSignalSpy adopted(m_updater.get(), &UpdateResources::resDataUpdateFinish);
     QSignalSpy refresh(m_updater.get(), &UpdateResources::playerRefresh);
+    QSignalSpy refused(m_updater.get(), &UpdateResources::playerPackageRefused);
     QSignalSpy start(m_updater.get(), &UpdateResources::canInitWallpaper);
     const QJsonDocument local = catalogue("1.0", {});
-    m_updater->onCheckResUpdate(local, catalogue("1.0", {}, "1.0", {}, script));
+    const QJsonDocument online = catalogue("1.0", {}, "1.0", {}, script);
+    m_updater->onCheckResUpdate(local, online);
     QCOMPARE(start.count(), 1);
     QVERIFY(m_updater->isRunning());
     QTRY_VERIFY_WITH_TIMEOUT(!m_updater->isRunning(), WaitMs);
@@ -393,6 +420,34 @@ void TestUpdateResources::playerPackageRefused()
     QCOMPARE(adopted.count(), 0);
     QCOMPARE(refresh.count(), 0);
     QCOMPARE(fetched(), QStringList{"/files/player.zip"});
+    // A signature that fails is told to the user, once per package.
+    QCOMPARE(refused.count(), signatureFails ? 1 : 0);
+    if (signatureFails) {
+        QCOMPARE(refused.first().first().toString(),
+                 QStringLiteral("新的壁纸播放器没有有效的签名，已拒绝安装，继续使用当前的播放器。"));
+        m_updater->onCheckResUpdate(local, online);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_updater->isRunning(), WaitMs);
+        verifyOldPlayerOnly();
+        QCOMPARE(refused.count(), 1);
+    }
+}
+
+void TestUpdateResources::unsignedPlayerPackageIsNotFetched()
+{
+    installOldPlayer();
+    const QByteArray index("<html>new player</html>");
+    const QByteArray archive = ArchiveWriter::zip({{"dist/index.html", index}});
+    QJsonObject script = playerPackage(QStringLiteral("player.zip"), archive, md5(archive), md5(index));
+    script.remove("signature");
+    QSignalSpy refused(m_updater.get(), &UpdateResources::playerPackageRefused);
+    QSignalSpy start(m_updater.get(), &UpdateResources::canInitWallpaper);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("carries no valid signature"));
+    m_updater->onCheckResUpdate(catalogue("1.0", {}), catalogue("1.0", {}, "1.0", {}, script));
+    QCOMPARE(start.count(), 1);
+    QVERIFY(!m_updater->isRunning());
+    QCOMPARE(refused.count(), 1);
+    QVERIFY(fetched().isEmpty());
+    verifyOldPlayerOnly();
 }
 
 void TestUpdateResources::playerPackageAlreadyInstalled()
@@ -451,6 +506,30 @@ void TestUpdateResources::playerPackageSwappedIn()
     m_updater->onCheckResUpdate(online, online);
     QVERIFY(!m_updater->isRunning());
     QVERIFY(fetched().isEmpty());
+}
+
+void TestUpdateResources::playerPackageChangedAfterItsCheckIsNotUsed()
+{
+    SettingConfig *config = SettingConfig::instance();
+    installOldPlayer();
+    const QByteArray index("<html>new player</html>");
+    const QByteArray archive = ArchiveWriter::zip({{"dist/index.html", index}, {"dist/js/player.js", "play()"}});
+    const QJsonObject script = playerPackage(QStringLiteral("player-2.zip"), archive, md5(archive), md5(index));
+    // Whoever can write the cache swaps the package once it has been
+    // checked, as the extraction starts: same page, another script.
+    const QByteArray evil = ArchiveWriter::zip({{"dist/index.html", index}, {"dist/js/player.js", "evil()"}});
+    const QString downloaded = config->playerPath(QStringLiteral("package")) + QStringLiteral("/player-2.zip");
+    bool swapped = false;
+    const auto swap = connect(
+        UncompressManager::instance(), &QThread::started, this, [&] { swapped = writeFile(downloaded, evil); },
+        Qt::DirectConnection);
+
+    QSignalSpy adopted(m_updater.get(), &UpdateResources::resDataUpdateFinish);
+    m_updater->onCheckResUpdate(catalogue("1.0", {}), catalogue("1.0", {}, "1.0", {}, script));
+    QTRY_COMPARE_WITH_TIMEOUT(adopted.count(), 1, WaitMs);
+    disconnect(swap);
+    QVERIFY(swapped);
+    QCOMPARE(readFile(config->playerDistPath() + "/js/player.js"), QByteArray("play()"));
 }
 
 QTEST_MAIN(TestUpdateResources)

@@ -1,7 +1,9 @@
+#include "config/packagekey.h"
 #include "fixturefiles.h"
 #include "packageinstaller.h"
 #include "processwaiter.h"
 #include "testenv.h"
+#include "testkeys.h"
 #include "updater.h"
 #include "updaterarguments.h"
 
@@ -19,6 +21,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +40,12 @@ private slots:
     void argumentsParse();
 
     void installsOverInstallationAndStartsNewProgram();
+    void installationKeepsItsKind_data();
+    void installationKeepsItsKind();
     void rejectedPackageLeavesInstallationAsItWas_data();
     void rejectedPackageLeavesInstallationAsItWas();
+    void packageChangedAfterItsCheckIsNotUsed();
+    void installationTheUserCannotWrite();
     void failureMidInstallRestoresBackupExactly_data();
     void failureMidInstallRestoresBackupExactly();
     void interruptedInstallIsRolledBackNextTime();
@@ -53,8 +60,10 @@ private:
     // Writes the installation and the package tree; returns the package.
     QString makePackage(const QString &name, bool withProgram = true);
     QString zipTree(const QString &tree, const QString &zipPath);
-    QString runUpdater(const QJsonObject &argument, int *exitCode);
-    QJsonObject argumentFor(const QString &package, const QString &md5, qint64 pid);
+    QString runUpdater(const QJsonObject &argument, int *exitCode, bool asNobody = false);
+    // The argument the program passes: the package's MD5 and the tests' signature.
+    QJsonObject argumentFor(const QString &package, qint64 pid);
+    QJsonObject note() const;
     qint64 endedProcessId();
     QString ranText() const { return QString::fromUtf8(readFile(m_ran)).trimmed(); }
 
@@ -149,18 +158,40 @@ qint64 TestUpdater::endedProcessId()
     return pid;
 }
 
-QJsonObject TestUpdater::argumentFor(const QString &package, const QString &md5, qint64 pid)
+QJsonObject TestUpdater::argumentFor(const QString &package, qint64 pid)
 {
     return {{QStringLiteral("pkg_dir"), package},
             {QStringLiteral("exe_dir"), m_program},
             {QStringLiteral("pid"), pid},
-            {QStringLiteral("pkg_md5"), md5},
+            {QStringLiteral("pkg_md5"), fileMd5(package)},
+            {QStringLiteral("pkg_sign"), testSignature(package)},
+            {QStringLiteral("sign_key"), testPublicKey()},
             {QStringLiteral("log_dir"), m_root->filePath(QStringLiteral("log"))}};
 }
 
-QString TestUpdater::runUpdater(const QJsonObject &argument, int *exitCode)
+QJsonObject TestUpdater::note() const
 {
-    QProcess updater;
+    return QJsonDocument::fromJson(readFile(m_root->filePath(QStringLiteral("log/update-note.json")))).object();
+}
+
+namespace {
+// A process that runs as the unprivileged user "nobody".
+class NobodyProcess final : public QProcess
+{
+protected:
+    void setupChildProcess() override
+    {
+        const gid_t group = 65534;
+        if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(65534) != 0)
+            _exit(126);
+    }
+};
+} // namespace
+
+QString TestUpdater::runUpdater(const QJsonObject &argument, int *exitCode, bool asNobody)
+{
+    std::unique_ptr<QProcess> process = asNobody ? std::make_unique<NobodyProcess>() : std::make_unique<QProcess>();
+    QProcess &updater = *process;
     updater.setProcessChannelMode(QProcess::ForwardedChannels);
     updater.start(binDir() + QStringLiteral("/updateProgram/Update"),
                   {QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact))});
@@ -182,6 +213,14 @@ void TestUpdater::argumentsParse_data()
         return QStringLiteral("{\"pkg_dir\":\"/c/update/p.zip\",\"exe_dir\":\"/opt/hs/haloscape\"%1}").arg(extra);
     };
     QTest::newRow("complete") << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\"").arg(md5)) << true;
+    // A package without a signature is refused when it is checked, with
+    // the user told why; a key that is no key is a bad argument.
+    QTest::newRow("with signature and key")
+        << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\",\"pkg_sign\":\"c2ln\",\"sign_key\":\"%2\"")
+                      .arg(md5, QLatin1String(PackageKey::ProjectPublicKey)))
+        << true;
+    QTest::newRow("key that is no key")
+        << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\",\"sign_key\":\"c2ln\"").arg(md5)) << false;
     QTest::newRow("upper-case md5") << object(QStringLiteral(",\"pid\":42,\"pkg_md5\":\"%1\"").arg(md5.toUpper()))
                                     << true;
     QTest::newRow("the two old keys only") << object(QString()) << false;
@@ -207,6 +246,8 @@ void TestUpdater::argumentsParse()
         QCOMPARE(arguments->programName(), QStringLiteral("haloscape"));
         QCOMPARE(arguments->pid, qint64(42));
         QCOMPARE(arguments->packageMd5, QString(32, QLatin1Char('a')));
+        // The project's key unless the program names another.
+        QCOMPARE(arguments->publicKey, QString::fromLatin1(PackageKey::ProjectPublicKey));
         QCOMPARE(arguments->waitMs, UpdaterArguments::DefaultWaitMs);
         QCOMPARE(arguments->logFilePath(), QStringLiteral("/c/update/update.log"));
     }
@@ -219,7 +260,7 @@ void TestUpdater::installsOverInstallationAndStartsNewProgram()
     QMap<QString, QString> expected = snapshot(m_install);
 
     int exitCode = 0;
-    const QString log = runUpdater(argumentFor(package, fileMd5(package), endedProcessId()), &exitCode);
+    const QString log = runUpdater(argumentFor(package, endedProcessId()), &exitCode);
     QCOMPARE(exitCode, int(Updater::Installed));
 
     const QMap<QString, QString> after = snapshot(m_install);
@@ -244,50 +285,155 @@ void TestUpdater::rejectedPackageLeavesInstallationAsItWas_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("wrong md5") << "wrong md5" << int(Updater::PackageRejected);
-    QTest::newRow("package missing") << "missing" << int(Updater::PackageRejected);
-    QTest::newRow("damaged data") << "damaged" << int(Updater::PackageRejected);
-    QTest::newRow("not an archive") << "garbage" << int(Updater::PackageRejected);
-    QTest::newRow("no program inside") << "no program" << int(Updater::PackageRejected);
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("wrong md5") << "wrong md5" << int(Updater::PackageRejected) << "md5";
+    QTest::newRow("not signed") << "unsigned" << int(Updater::PackageRejected) << "signature";
+    QTest::newRow("signed with another key") << "other key" << int(Updater::PackageRejected) << "signature";
+    QTest::newRow("signature of another package") << "other signature" << int(Updater::PackageRejected) << "signature";
+    QTest::newRow("package missing") << "missing" << int(Updater::PackageRejected) << "package";
+    QTest::newRow("damaged data") << "damaged" << int(Updater::PackageRejected) << "package";
+    QTest::newRow("not an archive") << "garbage" << int(Updater::PackageRejected) << "package";
+    QTest::newRow("no program inside") << "no program" << int(Updater::PackageRejected) << "package";
     // A real failure half-way: the installation holds a file where the
     // package needs a folder, after the program was already replaced.
-    QTest::newRow("blocked half-way") << "blocked" << int(Updater::InstallFailed);
+    QTest::newRow("blocked half-way") << "blocked" << int(Updater::InstallFailed) << "install";
 }
 
 void TestUpdater::rejectedPackageLeavesInstallationAsItWas()
 {
     QFETCH(QString, kind);
     QFETCH(int, exitCode);
+    QFETCH(QString, failure);
 
     QString package = makePackage(QStringLiteral("v2"), kind != QLatin1String("no program"));
     QVERIFY(!package.isEmpty());
-    QString md5 = fileMd5(package);
-    if (kind == QLatin1String("wrong md5")) {
-        md5 = QString(32, QLatin1Char('0'));
-    } else if (kind == QLatin1String("missing")) {
-        QFile::remove(package);
-    } else if (kind == QLatin1String("damaged")) {
+    if (kind == QLatin1String("damaged")) {
+        // Intact on the way (MD5 and signature match), damaged at the source.
         QByteArray data = readFile(package);
         const int at = data.indexOf("new file in new folders");
         QVERIFY(at > 0);
         data[at + 3] = 'X'; // its CRC no longer matches
         QVERIFY(writeFile(package, data));
-        md5 = fileMd5(package); // intact on the way, damaged at the source
     } else if (kind == QLatin1String("garbage")) {
         QVERIFY(writeFile(package, pseudoRandomBytes(5000)));
-        md5 = fileMd5(package);
+    }
+    QJsonObject argument = argumentFor(package, endedProcessId());
+    if (kind == QLatin1String("wrong md5")) {
+        argument.insert(QStringLiteral("pkg_md5"), QString(32, QLatin1Char('0')));
+    } else if (kind == QLatin1String("unsigned")) {
+        argument.remove(QStringLiteral("pkg_sign"));
+    } else if (kind == QLatin1String("other key")) {
+        argument.insert(QStringLiteral("sign_key"), otherPublicKey());
+    } else if (kind == QLatin1String("other signature")) {
+        argument.insert(QStringLiteral("pkg_sign"), testSignature(QByteArray("another package")));
+    } else if (kind == QLatin1String("missing")) {
+        QFile::remove(package);
     } else if (kind == QLatin1String("blocked")) {
         QVERIFY(writeFile(m_install + QStringLiteral("/newdir"), "a file, not a folder"));
     }
     const QMap<QString, QString> before = snapshot(m_install);
 
     int code = 0;
-    const QString log = runUpdater(argumentFor(package, md5, endedProcessId()), &code);
+    const QString log = runUpdater(argument, &code);
     QCOMPARE(code, exitCode);
     QCOMPARE(snapshot(m_install), before);
-    // The user gets the program back.
+    // The user gets the program back, and the program a note of why.
     QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("old"), 10000);
     QVERIFY2(log.contains(QStringLiteral("failed: ")), qPrintable(log));
+    QCOMPARE(note().value(QStringLiteral("exit_code")).toInt(), exitCode);
+    QCOMPARE(note().value(QStringLiteral("failure")).toString(), failure);
+}
+
+void TestUpdater::installationKeepsItsKind_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QByteArray>("packaged");
+    // Every package carries the installation's marker.
+    QTest::newRow("portable copy, package with install.ini") << false << QByteArray("[Install]\n");
+    QTest::newRow("installation, package with another install.ini") << true << QByteArray("[Other]\n");
+}
+
+void TestUpdater::installationKeepsItsKind()
+{
+    QFETCH(bool, installed);
+    QFETCH(QByteArray, packaged);
+    const QString marker = m_install + QStringLiteral("/install.ini");
+    if (installed)
+        QVERIFY(writeFile(marker, "[Install]\nkind=installed\n"));
+    const QByteArray before = readFile(marker);
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("tree-v2/install.ini")), packaged));
+    const QString package = makePackage(QStringLiteral("v2"));
+
+    int code = 0;
+    const QString log = runUpdater(argumentFor(package, endedProcessId()), &code);
+    QCOMPARE(code, int(Updater::Installed));
+    QCOMPARE(readFile(m_install + QStringLiteral("/player/index.html")), QByteArray("NEW PAGE"));
+    // A portable copy stays portable (its settings, cache and log stay
+    // beside it); an installation keeps its own marker.
+    QCOMPARE(QFileInfo::exists(marker), installed);
+    QCOMPARE(readFile(marker), before);
+    QVERIFY2(log.contains(QStringLiteral("install.ini of the package left out")), qPrintable(log));
+    QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("new"), 10000);
+}
+
+void TestUpdater::packageChangedAfterItsCheckIsNotUsed()
+{
+    const QString package = makePackage(QStringLiteral("v2"));
+    const QString md5 = fileMd5(package);
+    const QString signature = testSignature(package);
+    PackageInstaller installer(m_install, QStringLiteral("haloscape"));
+    QVERIFY(installer.verify(package, md5, signature, testPublicKey()));
+
+    // Whoever can write the download folder puts another package there
+    // after the check (in the old way, the file was then opened again by
+    // its name and unpacked).
+    const QString other = m_root->filePath(QStringLiteral("other.zip"));
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("tree-evil/haloscape")), "#!/bin/sh\necho evil\n"));
+    QVERIFY(QFile::setPermissions(m_root->filePath(QStringLiteral("tree-evil/haloscape")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(writeFile(m_root->filePath(QStringLiteral("tree-evil/player/index.html")), "EVIL PAGE"));
+    QVERIFY(!zipTree(m_root->filePath(QStringLiteral("tree-evil")), other).isEmpty());
+    QVERIFY(QFile::remove(package));
+    QVERIFY(QFile::rename(other, package));
+
+    QVERIFY(installer.install());
+    installer.commit();
+    QCOMPARE(readFile(m_install + QStringLiteral("/player/index.html")), QByteArray("NEW PAGE"));
+    QVERIFY(!readFile(m_program).contains("evil"));
+}
+
+void TestUpdater::installationTheUserCannotWrite()
+{
+    // A root-owned installation, updated by an ordinary user: the updater
+    // runs as "nobody" over a folder that user may read but not change.
+    if (geteuid() != 0)
+        QSKIP("needs root to run the updater as another user");
+    const QString package = makePackage(QStringLiteral("v2"));
+    // What the user may reach: the package, the log folder, the file the
+    // programs write when they run.
+    const auto open = [](const QString &path, QFileDevice::Permissions extra) {
+        return QFile::setPermissions(path, QFile::permissions(path) | extra);
+    };
+    const QFileDevice::Permissions all = QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(open(m_root->path(), all));
+    QVERIFY(open(m_root->filePath(QStringLiteral("cache")), all));
+    QVERIFY(open(m_root->filePath(QStringLiteral("cache/update")), all));
+    QVERIFY(open(package, QFileDevice::ReadOther));
+    QVERIFY(QDir().mkpath(m_root->filePath(QStringLiteral("log"))));
+    QVERIFY(open(m_root->filePath(QStringLiteral("log")), all | QFileDevice::WriteOther));
+    QVERIFY(writeFile(m_ran, QByteArray()));
+    QVERIFY(open(m_ran, QFileDevice::WriteOther | QFileDevice::ReadOther));
+    QVERIFY(open(m_install, all));
+    QVERIFY(open(m_program, all));
+    const QMap<QString, QString> before = snapshot(m_install);
+
+    int code = 0;
+    const QString log = runUpdater(argumentFor(package, endedProcessId()), &code, true);
+    QCOMPARE(code, int(Updater::InstallationNotWritable));
+    QCOMPARE(snapshot(m_install), before);
+    QVERIFY2(log.contains(QStringLiteral("cannot be written by this user")), qPrintable(log));
+    QCOMPARE(note().value(QStringLiteral("failure")).toString(), QStringLiteral("not_writable"));
+    QTRY_COMPARE_WITH_TIMEOUT(ranText(), QStringLiteral("old"), 10000);
 }
 
 void TestUpdater::failureMidInstallRestoresBackupExactly_data()
@@ -308,7 +454,8 @@ void TestUpdater::failureMidInstallRestoresBackupExactly()
     PackageInstaller installer(m_install, QStringLiteral("haloscape"),
                                [&logLines](const QString &line) { logLines.append(line); });
     installer.setFailBeforeMove(failBefore);
-    QVERIFY(!installer.install(package));
+    QVERIFY(installer.verify(package, fileMd5(package), testSignature(package), testPublicKey()));
+    QVERIFY(!installer.install());
     QVERIFY(!installer.rollbackFailed());
     QVERIFY(!installer.packageRejected());
     QCOMPARE(snapshot(m_install), before);
@@ -323,7 +470,8 @@ void TestUpdater::interruptedInstallIsRolledBackNextTime()
         // As if the updater were killed after two files.
         PackageInstaller killed(m_install, QStringLiteral("haloscape"));
         killed.setStopBeforeMove(2);
-        QVERIFY(!killed.install(package));
+        QVERIFY(killed.verify(package, fileMd5(package), testSignature(package), testPublicKey()));
+        QVERIFY(!killed.install());
         QVERIFY(snapshot(m_install) != before);
     }
     PackageInstaller next(m_install, QStringLiteral("haloscape"));
@@ -331,7 +479,8 @@ void TestUpdater::interruptedInstallIsRolledBackNextTime()
     QCOMPARE(snapshot(m_install), before);
 
     // And the next update goes through.
-    QVERIFY(next.install(package));
+    QVERIFY(next.verify(package, fileMd5(package), testSignature(package), testPublicKey()));
+    QVERIFY(next.install());
     next.commit();
     QCOMPARE(readFile(m_install + QStringLiteral("/player/index.html")), QByteArray("NEW PAGE"));
     QCOMPARE(next.installedFiles().size(), 5);
@@ -349,8 +498,8 @@ void TestUpdater::newProgramThatDoesNotStartIsRolledBack()
         seenPages.append(QString::fromUtf8(readFile(m_install + QStringLiteral("/player/index.html"))));
         return starts.size() > 1; // the new one fails, the old one starts
     });
-    const int code = updater.run(QString::fromUtf8(
-        QJsonDocument(argumentFor(package, fileMd5(package), endedProcessId())).toJson(QJsonDocument::Compact)));
+    const int code = updater.run(
+        QString::fromUtf8(QJsonDocument(argumentFor(package, endedProcessId())).toJson(QJsonDocument::Compact)));
     QCOMPARE(code, int(Updater::InstallFailed));
     QCOMPARE(starts, (QStringList{m_program, m_program}));
     QCOMPARE(seenPages, (QStringList{QStringLiteral("NEW PAGE"), QStringLiteral("old page")}));
@@ -423,7 +572,7 @@ void TestUpdater::programThatDoesNotExitStopsTheUpdate()
     QProcess running;
     running.start(m_program + QStringLiteral("-sleeper"), {QStringLiteral("30")});
     QVERIFY(running.waitForStarted());
-    QJsonObject argument = argumentFor(package, fileMd5(package), running.processId());
+    QJsonObject argument = argumentFor(package, running.processId());
     argument.insert(QStringLiteral("exe_dir"), m_program + QStringLiteral("-sleeper"));
     argument.insert(QStringLiteral("wait_ms"), 300);
 
@@ -444,7 +593,7 @@ void TestUpdater::badArgumentBringsTheProgramBack()
     const QMap<QString, QString> before = snapshot(m_install);
     // The program quit for the update; without the package's MD5 nothing is
     // installed, but the user gets the program back.
-    QJsonObject argument = argumentFor(package, fileMd5(package), endedProcessId());
+    QJsonObject argument = argumentFor(package, endedProcessId());
     argument.remove(QStringLiteral("pkg_md5"));
     int code = 0;
     runUpdater(argument, &code);

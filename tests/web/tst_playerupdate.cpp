@@ -3,6 +3,7 @@
 #include "enginetest.h"
 #include "fixturefiles.h"
 #include "testenv.h"
+#include "testkeys.h"
 #include "webfixture.h"
 
 #include "browser/wallpaperpage.h"
@@ -32,8 +33,8 @@ QString md5(const QByteArray &data)
 }
 } // namespace
 
-// A new player package from the catalogue reaches a running page: it is
-// downloaded, verified, swapped in, and the page reloads into it.
+// A new, signed player package from the catalogue reaches a running page:
+// it is downloaded, verified, swapped in, and the page reloads into it.
 class TestPlayerUpdate final : public QObject
 {
     Q_OBJECT
@@ -85,8 +86,12 @@ void TestPlayerUpdate::packageSwappedInAndPageReloads()
     QJsonObject catalogue = local.object();
     QJsonObject data = catalogue.value("data").toObject();
     QJsonObject sweet = data.value("sweet_conf").toObject();
-    sweet.insert("web_script",
-                 QJsonObject{{"url", server.url("/player-2.zip")}, {"sign", md5(archive)}, {"index_sign", md5(index)}});
+    // Signed by the key the program takes.
+    config->setValue(Settings::PackagePublicKey, testPublicKey());
+    sweet.insert("web_script", QJsonObject{{"url", server.url("/player-2.zip")},
+                                           {"sign", md5(archive)},
+                                           {"index_sign", md5(index)},
+                                           {"signature", testSignature(archive)}});
     data.insert("sweet_conf", sweet);
     catalogue.insert("data", data);
 

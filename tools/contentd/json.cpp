@@ -66,7 +66,8 @@ class Reader
 public:
     explicit Reader(const std::string &text)
         : m_text(text)
-    {}
+    {
+    }
 
     void skipSpace()
     {
@@ -166,6 +167,31 @@ public:
         if (m_pos == start)
             return std::nullopt;
         return m_text.substr(start, m_pos - start);
+    }
+
+    // Passes over one value of any kind; false when it is not JSON or is
+    // nested deeper than depth.
+    bool skipValue(int depth)
+    {
+        if (depth <= 0)
+            return false;
+        const char c = peek();
+        if (c == '"')
+            return string().has_value();
+        if (c == '{' || c == '[') {
+            const char close = c == '{' ? '}' : ']';
+            consume(c);
+            if (consume(close))
+                return true;
+            do {
+                if (c == '{' && (!string() || !consume(':')))
+                    return false;
+                if (!skipValue(depth - 1))
+                    return false;
+            } while (consume(','));
+            return consume(close);
+        }
+        return bareWord().has_value();
     }
 
 private:
@@ -273,6 +299,43 @@ std::optional<FlatObject> parseFlatObject(const std::string &text)
     if (!reader.consume('}') || !reader.atEnd())
         return std::nullopt;
     return object;
+}
+
+std::optional<std::vector<std::string>> arrayObjectStrings(const std::string &text, const std::string &key)
+{
+    constexpr int MaxDepth = 64;
+    Reader reader(text);
+    std::vector<std::string> values;
+    if (!reader.consume('['))
+        return std::nullopt;
+    if (reader.consume(']'))
+        return reader.atEnd() ? std::optional<std::vector<std::string>>(values) : std::nullopt;
+    do {
+        if (!reader.consume('{'))
+            return std::nullopt;
+        std::string found;
+        if (!reader.consume('}')) {
+            do {
+                auto name = reader.string();
+                if (!name || !reader.consume(':'))
+                    return std::nullopt;
+                if (*name == key && reader.peek() == '"') {
+                    auto value = reader.string();
+                    if (!value)
+                        return std::nullopt;
+                    found = *value;
+                } else if (!reader.skipValue(MaxDepth)) {
+                    return std::nullopt;
+                }
+            } while (reader.consume(','));
+            if (!reader.consume('}'))
+                return std::nullopt;
+        }
+        values.push_back(found);
+    } while (reader.consume(','));
+    if (!reader.consume(']') || !reader.atEnd())
+        return std::nullopt;
+    return values;
 }
 
 std::string base64(const std::string &data)

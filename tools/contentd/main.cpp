@@ -4,6 +4,7 @@
 //
 //   haloscape-contentd --port 0 --root DIR [--bind 127.0.0.1] [--exit-with-parent]
 //                      [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]
+//                      [--tls-cert PEM --tls-key PEM] [--records-file FILE]
 //
 // The first line on stdout is the port it listens on.
 
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,7 +43,8 @@ constexpr const char *DefaultOssKeySecret = "Xb7pLmQ2wErTyU8iOpAsDfGhJk4lZx";
 void usage()
 {
     std::cerr << "usage: haloscape-contentd --port N --root DIR [--bind 127.0.0.1] [--exit-with-parent]\n"
-                 "                          [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]\n";
+                 "                          [--report-sign-key KEY] [--oss-key-id ID] [--oss-key-secret SECRET]\n"
+                 "                          [--tls-cert PEM --tls-key PEM] [--records-file FILE]\n";
 }
 
 bool isLoopback(const std::string &address)
@@ -63,6 +66,9 @@ int main(int argc, char **argv)
     std::string reportSignKey = DefaultReportSignKey;
     std::string ossKeyId = DefaultOssKeyId;
     std::string ossKeySecret = DefaultOssKeySecret;
+    std::string tlsCert;
+    std::string tlsKey;
+    std::string recordsFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -84,6 +90,12 @@ int main(int argc, char **argv)
             ossKeyId = argv[++i];
         } else if (arg == "--oss-key-secret" && hasValue) {
             ossKeySecret = argv[++i];
+        } else if (arg == "--records-file" && hasValue) {
+            recordsFile = argv[++i];
+        } else if (arg == "--tls-cert" && hasValue) {
+            tlsCert = argv[++i];
+        } else if (arg == "--tls-key" && hasValue) {
+            tlsKey = argv[++i];
         } else if (arg == "--exit-with-parent") {
             exitWithParent = true;
         } else {
@@ -91,7 +103,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    if (port < 0 || root.empty()) {
+    if (port < 0 || root.empty() || tlsCert.empty() != tlsKey.empty()) {
         usage();
         return 2;
     }
@@ -120,7 +132,16 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    Service service(canonical);
+    // HTTPS with a certificate and key of the caller's (a test's own).
+    std::unique_ptr<httplib::Server> tlsServer;
+    if (!tlsCert.empty()) {
+        tlsServer = std::make_unique<httplib::SSLServer>(tlsCert.c_str(), tlsKey.c_str());
+        if (!tlsServer->is_valid()) {
+            std::cerr << "haloscape-contentd: cannot use the certificate " << tlsCert << " and key " << tlsKey << "\n";
+            return 2;
+        }
+    }
+    Service service(canonical, std::move(tlsServer));
     auto &server = service.server();
     server.new_task_queue = [] { return new httplib::ThreadPool(WorkerThreads); };
     server.set_tcp_nodelay(true);
@@ -128,7 +149,7 @@ int main(int argc, char **argv)
     server.set_keep_alive_timeout(5);
 
     registerControlRoutes(service);
-    registerLogUploadRoutes(service, reportSignKey);
+    registerLogUploadRoutes(service, reportSignKey, recordsFile);
     registerApiRoutes(service);
     ObjectStore objectStore(ossKeyId, ossKeySecret);
     objectStore.registerRoutes(service);

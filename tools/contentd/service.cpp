@@ -78,46 +78,49 @@ std::string nextRedirectTarget(const httplib::Request &req, int remaining)
     return path + '?' + query;
 }
 
-std::string absoluteUrl(const httplib::Request &req, const std::string &target)
+std::string absoluteUrl(const httplib::Request &req, const std::string &scheme, const std::string &target)
 {
     if (target.rfind("http://", 0) == 0 || target.rfind("https://", 0) == 0)
         return target;
     std::string host = req.get_header_value("Host");
     if (host.empty())
         host = req.local_addr + ':' + std::to_string(req.local_port);
-    return "http://" + host + (target.empty() || target[0] != '/' ? "/" : "") + target;
+    return scheme + "://" + host + (target.empty() || target[0] != '/' ? "/" : "") + target;
 }
 
 } // namespace
 
-Service::Service(std::string root)
-    : m_root(std::move(root))
-{}
+Service::Service(std::string root, std::unique_ptr<httplib::Server> server)
+    : m_server(server ? std::move(server) : std::make_unique<httplib::Server>())
+    , m_scheme(dynamic_cast<httplib::SSLServer *>(m_server.get()) ? "https" : "http")
+    , m_root(std::move(root))
+{
+}
 
 void Service::get(const std::string &pattern, Handler handler)
 {
-    m_server.Get(pattern, wrap(std::move(handler)));
+    m_server->Get(pattern, wrap(std::move(handler)));
 }
 
 void Service::post(const std::string &pattern, Handler handler)
 {
-    m_server.Post(pattern, wrap(std::move(handler)));
+    m_server->Post(pattern, wrap(std::move(handler)));
 }
 
 void Service::put(const std::string &pattern, Handler handler)
 {
-    m_server.Put(pattern, wrap(std::move(handler)));
+    m_server->Put(pattern, wrap(std::move(handler)));
 }
 
 void Service::del(const std::string &pattern, Handler handler)
 {
-    m_server.Delete(pattern, wrap(std::move(handler)));
+    m_server->Delete(pattern, wrap(std::move(handler)));
 }
 
 void Service::stop()
 {
     m_stopping = true;
-    m_server.stop();
+    m_server->stop();
 }
 
 httplib::Server::Handler Service::wrap(Handler handler)
@@ -141,7 +144,7 @@ bool Service::applyHeaderFaults(const httplib::Request &req, httplib::Response &
     const std::string redirectTarget =
         faults.redirect > 0 ? nextRedirectTarget(req, faults.redirect - 1) : faults.redirectTo;
     if (!redirectTarget.empty()) {
-        res.set_redirect(absoluteUrl(req, redirectTarget), 302);
+        res.set_redirect(absoluteUrl(req, m_scheme, redirectTarget), 302);
         res.set_content("redirect\n", "text/plain");
         // Qt following a redirect on a kept-alive connection may send the
         // next request twice; a fresh connection per hop keeps logs exact.

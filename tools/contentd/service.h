@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
 // The shared state of the content service and the way routes are added.
@@ -15,7 +16,8 @@
 class Service
 {
 public:
-    explicit Service(std::string root);
+    // server: an httplib::SSLServer for HTTPS; plain HTTP when null.
+    explicit Service(std::string root, std::unique_ptr<httplib::Server> server = nullptr);
 
     // A route handler; the faults that shape the body are already resolved.
     using Handler = std::function<void(const httplib::Request &, httplib::Response &, const Faults &)>;
@@ -36,7 +38,9 @@ public:
     bool stopping() const { return m_stopping.load(); }
     void stop();
 
-    httplib::Server &server() { return m_server; }
+    httplib::Server &server() { return *m_server; }
+    // "https" or "http": how the service's own addresses begin.
+    const std::string &scheme() const { return m_scheme; }
     const std::string &root() const { return m_root; }
     FaultTable &faults() { return m_faults; }
     RequestLog &requestLog() { return m_log; }
@@ -46,7 +50,8 @@ private:
     // Delay, redirects and fixed status; true when the response is complete.
     bool applyHeaderFaults(const httplib::Request &req, httplib::Response &res, const Faults &faults);
 
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme;
     std::string m_root;
     FaultTable m_faults;
     RequestLog m_log;

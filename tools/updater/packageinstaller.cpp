@@ -1,8 +1,8 @@
 #include "packageinstaller.h"
 
+#include "config/installation.h"
 #include "uncompress/uncompressmanager.h"
 
-#include <QCryptographicHash>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -81,30 +81,23 @@ bool PackageInstaller::fail(const QString &why)
     return false;
 }
 
-QString PackageInstaller::md5Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!hash.addData(&file))
-        return QString();
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-bool PackageInstaller::verify(const QString &packagePath, const QString &expectedMd5)
+bool PackageInstaller::verify(const QString &packagePath, const QString &expectedMd5, const QString &signature,
+                              const QString &publicKey)
 {
     m_packageRejected = true;
-    const QFileInfo info(packagePath);
-    if (!info.isFile())
-        return fail(QStringLiteral("the package %1 is not there").arg(packagePath));
-    const QString actual = md5Of(packagePath);
-    if (actual.isEmpty())
-        return fail(QStringLiteral("the package %1 cannot be read").arg(packagePath));
-    if (actual.compare(expectedMd5, Qt::CaseInsensitive) != 0)
-        return fail(QStringLiteral("the package's MD5 is %1, expected %2").arg(actual, expectedMd5));
+    m_package = std::make_unique<VerifiedPackage>();
+    if (!m_package->open(packagePath, {expectedMd5, signature, publicKey})) {
+        m_failure = m_package->failure();
+        const QString why = m_package->error();
+        m_package.reset();
+        return fail(QStringLiteral("the package %1 is refused: %2").arg(packagePath, why));
+    }
+    m_failure = VerifiedPackage::Failure::None;
     m_packageRejected = false;
-    log(QStringLiteral("package %1 checked: %2 bytes, MD5 %3").arg(packagePath).arg(info.size()).arg(actual));
+    log(QStringLiteral("package %1 checked: %2 bytes, MD5 %3, signed by the package key")
+            .arg(packagePath)
+            .arg(QFileInfo(m_package->path()).size())
+            .arg(m_package->md5()));
     return true;
 }
 
@@ -150,6 +143,10 @@ bool PackageInstaller::collectFiles(const QString &stagingDir, QStringList *file
             return fail(QStringLiteral("the package holds the reserved name %1").arg(top));
         if (relative.contains(QLatin1Char('\n')) || relative.contains(QLatin1Char('\t')))
             return fail(QStringLiteral("the package holds a file name with a control character"));
+        if (Installation::decidesKind(relative)) {
+            log(QStringLiteral("%1 of the package left out: the installation keeps its kind").arg(relative));
+            continue;
+        }
         files->append(relative);
     }
     if (ec)
@@ -297,12 +294,17 @@ bool PackageInstaller::recoverInterrupted()
     return rollBack();
 }
 
-bool PackageInstaller::install(const QString &packagePath)
+bool PackageInstaller::install()
 {
     m_installed.clear();
     m_error.clear();
     m_rollbackFailed = false;
     m_packageRejected = false;
+    if (!m_package) {
+        m_packageRejected = true;
+        return fail(QStringLiteral("no checked package to install"));
+    }
+    const QString packagePath = m_package->path();
     if (!recoverInterrupted()) {
         m_rollbackFailed = true;
         return fail(QStringLiteral("an earlier interrupted update could not be rolled back"));

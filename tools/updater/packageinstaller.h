@@ -1,9 +1,12 @@
 #pragma once
 
+#include "update/verifiedpackage.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 // Installs an update package (an archive of the installation tree) over an
 // installation folder. The package is unpacked into a staging folder inside
@@ -13,7 +16,11 @@
 // backup back and removes what was added, so the installation is as it was;
 // a journal left by an interrupted run is rolled back the same way before
 // the next install. Files of the installation that the package does not
-// hold (a portable copy's settings, say) are left alone.
+// hold (a portable copy's settings, say) are left alone, and so is what
+// decides the installation's kind (install.ini), whatever the package holds.
+//
+// The package is checked (MD5 and signature) on a private copy, and that
+// copy is what gets unpacked: nothing can swap the package in between.
 class PackageInstaller final
 {
 public:
@@ -24,12 +31,16 @@ public:
 
     PackageInstaller(const QString &installDir, const QString &programName, Logger logger = {});
 
-    // The package file exists and its MD5 is the expected one (hexadecimal).
-    bool verify(const QString &packagePath, const QString &expectedMd5);
-    // Unpacks, checks and installs the package; false after rolling back
-    // (rollbackFailed() tells whether that worked). On success the backup
-    // stays until commit() or rollBack().
-    bool install(const QString &packagePath);
+    // Copies the package privately and checks the copy: its MD5 is the
+    // expected one (hexadecimal) and it is signed with the key (base64).
+    // failure() tells what failed.
+    bool verify(const QString &packagePath, const QString &expectedMd5, const QString &signature,
+                const QString &publicKey);
+    VerifiedPackage::Failure failure() const { return m_failure; }
+    // Unpacks, checks and installs the package verify() accepted; false
+    // after rolling back (rollbackFailed() tells whether that worked). On
+    // success the backup stays until commit() or rollBack().
+    bool install();
     // The installed package stays: the backup is removed.
     void commit();
     // Puts back what the journal names; true when everything was restored.
@@ -50,8 +61,6 @@ public:
     void setFailBeforeMove(int index) { m_failBeforeMove = index; }
     void setStopBeforeMove(int index) { m_stopBeforeMove = index; }
 
-    static QString md5Of(const QString &path);
-
 private:
     bool unpack(const QString &packagePath, const QString &stagingDir);
     bool collectFiles(const QString &stagingDir, QStringList *files);
@@ -64,6 +73,8 @@ private:
     Logger m_logger;
     QString m_error;
     QStringList m_installed;
+    std::unique_ptr<VerifiedPackage> m_package;
+    VerifiedPackage::Failure m_failure = VerifiedPackage::Failure::None;
     bool m_rollbackFailed = false;
     bool m_packageRejected = false;
     int m_failBeforeMove = -1;

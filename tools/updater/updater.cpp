@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "config/installation.h"
 #include "packageinstaller.h"
 #include "processwaiter.h"
 #include "report/logfile.h"
@@ -7,8 +8,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -38,6 +43,29 @@ bool Updater::startProgram(const UpdaterArguments &arguments)
     return started;
 }
 
+bool Updater::checkInstallationWritable(const UpdaterArguments &arguments)
+{
+    QString blocker;
+    if (Installation::isWritable(arguments.installDir(), &blocker))
+        return true;
+    log(QStringLiteral("the installation %1 cannot be written by this user (%2 is not writable); nothing touched")
+            .arg(arguments.installDir(), blocker));
+    return false;
+}
+
+int Updater::giveUp(const UpdaterArguments &arguments, int exitCode, const QString &failure, const QString &detail)
+{
+    QSaveFile note(QFileInfo(arguments.logFilePath()).dir().filePath(QLatin1String(NoteName)));
+    const QJsonObject content{{QStringLiteral("exit_code"), exitCode},
+                              {QStringLiteral("failure"), failure},
+                              {QStringLiteral("detail"), detail}};
+    if (!note.open(QIODevice::WriteOnly) || note.write(QJsonDocument(content).toJson()) < 0 || !note.commit())
+        log(QStringLiteral("cannot leave a note for the program in %1").arg(note.fileName()));
+    log(QStringLiteral("nothing installed (exit code %1, %2)").arg(exitCode).arg(failure));
+    startProgram(arguments);
+    return exitCode;
+}
+
 int Updater::run(const QString &jsonArgument)
 {
     QString error;
@@ -64,25 +92,38 @@ int Updater::run(const QString &jsonArgument)
     }
     log(QStringLiteral("process %1 has exited").arg(arguments.pid));
 
+    if (!checkInstallationWritable(arguments))
+        return giveUp(arguments, InstallationNotWritable, QStringLiteral("not_writable"), arguments.installDir());
+
     PackageInstaller installer(arguments.installDir(), arguments.programName(),
                                [this](const QString &line) { log(line); });
-    if (!installer.verify(arguments.packagePath, arguments.packageMd5)) {
-        startProgram(arguments);
-        return PackageRejected;
+    if (!installer.verify(arguments.packagePath, arguments.packageMd5, arguments.packageSignature,
+                          arguments.publicKey)) {
+        using Failure = VerifiedPackage::Failure;
+        const Failure failure = installer.failure();
+        const bool signature = failure == Failure::SignatureMissing || failure == Failure::SignatureInvalid;
+        return giveUp(arguments, PackageRejected,
+                      signature                         ? QStringLiteral("signature")
+                      : failure == Failure::Md5Mismatch ? QStringLiteral("md5")
+                                                        : QStringLiteral("package"),
+                      installer.error());
     }
-    if (!installer.install(arguments.packagePath)) {
-        startProgram(arguments);
+    if (!installer.install()) {
         if (installer.rollbackFailed())
-            return RestoreFailed;
-        return installer.packageRejected() ? PackageRejected : InstallFailed;
+            return giveUp(arguments, RestoreFailed, QStringLiteral("restore"), installer.error());
+        return installer.packageRejected()
+                   ? giveUp(arguments, PackageRejected, QStringLiteral("package"), installer.error())
+                   : giveUp(arguments, InstallFailed, QStringLiteral("install"), installer.error());
     }
     if (!startProgram(arguments)) {
         log(QStringLiteral("the new program does not start; going back to the old one"));
         const bool restored = installer.rollBack();
-        startProgram(arguments);
-        return restored ? InstallFailed : RestoreFailed;
+        return giveUp(arguments, restored ? InstallFailed : RestoreFailed,
+                      restored ? QStringLiteral("install") : QStringLiteral("restore"),
+                      QStringLiteral("the new program did not start"));
     }
     installer.commit();
+    QFile::remove(QFileInfo(arguments.logFilePath()).dir().filePath(QLatin1String(NoteName)));
     log(QStringLiteral("update complete"));
     return Installed;
 }

@@ -1,5 +1,8 @@
 #include "updaterarguments.h"
 
+#include "config/packagekey.h"
+#include "update/packagesignature.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -39,6 +42,10 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
     arguments.packagePath = object.value(QStringLiteral("pkg_dir")).toString();
     arguments.executablePath = object.value(QStringLiteral("exe_dir")).toString();
     arguments.packageMd5 = object.value(QStringLiteral("pkg_md5")).toString().toLower();
+    arguments.packageSignature = object.value(QStringLiteral("pkg_sign")).toString();
+    arguments.publicKey = object.value(QStringLiteral("sign_key")).toString();
+    if (!object.contains(QStringLiteral("sign_key")))
+        arguments.publicKey = QString::fromLatin1(PackageKey::ProjectPublicKey);
     arguments.logDir = object.value(QStringLiteral("log_dir")).toString();
     const QJsonValue pid = object.value(QStringLiteral("pid"));
     arguments.pid = pid.isDouble() ? qint64(pid.toDouble()) : 0;
@@ -58,5 +65,9 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QString &json, QSt
     static const QRegularExpression md5Pattern(QStringLiteral("^[0-9a-f]{32}$"));
     if (!md5Pattern.match(arguments.packageMd5).hasMatch())
         return fail(QStringLiteral("\"pkg_md5\" is not an MD5"));
+    // A missing or malformed signature is the package's fault, found when
+    // it is checked (and told to the user); a key that is no key is not.
+    if (PackageSignature::decodePublicKey(arguments.publicKey).isEmpty())
+        return fail(QStringLiteral("\"sign_key\" is not a public key"));
     return arguments;
 }

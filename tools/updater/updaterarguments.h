@@ -19,6 +19,12 @@ struct UpdaterArguments
     qint64 pid = 0;
     // "pkg_md5": the package's MD5 from the release information, hexadecimal.
     QString packageMd5;
+    // "pkg_sign": the package's Ed25519 signature from the release
+    // information, base64.
+    QString packageSignature;
+    // "sign_key" (optional): the public key the package must be signed
+    // with, base64; the project's key when not given.
+    QString publicKey;
     // "log_dir" (optional): where update.log is written; else beside the package.
     QString logDir;
     // "wait_ms" (optional): how long the program may take to exit.

@@ -1,0 +1,79 @@
+# What the playback benchmarks measure, sourced by them: the CPU time of a
+# process tree over a window of SECONDS_MEASURED seconds against the load
+# of the rest of the machine, and the PSS of a process tree.
+# PIDs of a process and all its descendants.
+tree_pids() {
+  ps -e -o pid=,ppid= | awk -v root="$1" '
+    { parent[$1] = $2; pids[NR] = $1 }
+    END {
+      keep[root] = 1; changed = 1
+      while (changed) {
+        changed = 0
+        for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } }
+      }
+      for (p in keep) print p
+    }'
+}
+# "pid ticks" (user + system) for each of the given pids that still runs.
+ticks_of() {
+  local pid line
+  for pid in "$@"; do
+    line="$(cat "/proc/$pid/stat" 2>/dev/null)" || continue
+    line="${line##*) }"
+    # Fields after the command: state is field 3 of stat, utime 14, stime 15.
+    set -- $line
+    echo "$pid $((${12} + ${13}))"
+  done
+}
+machine_ticks() { # busy and total ticks of the whole machine
+  awk '/^cpu /{ busy = $2 + $3 + $4 + $7 + $8 + $9; total = busy + $5 + $6; print busy, total }' /proc/stat
+}
+HZ="$(getconf CLK_TCK)"
+CORES="$(nproc)"
+
+# measure ROOTPID [REGION...]: CPU of the tree over the window as % of one
+# core, the rest of the machine's load over the same window (% of one core),
+# and, when X screen regions (WxH+X+Y) are given, the frames per second drawn
+# in each of them joined by "/" (a program that shows fewer frames spends
+# less). Counting frames needs $tools/haloscape-bench-framerate and an X
+# server; without regions the window is plain waiting.
+measure() {
+  local rootpid="$1" before after m0 m1 start end fps=""
+  shift
+  local regions=()
+  for region in "$@"; do regions+=(--region "$region"); done
+  before="$(ticks_of $(tree_pids "$rootpid"))"
+  m0="$(machine_ticks)"
+  start="$(date +%s.%N)"
+  if [ "${#regions[@]}" -gt 0 ]; then
+    fps="$("$tools/haloscape-bench-framerate" --seconds "$SECONDS_MEASURED" "${regions[@]}" |
+      awk '{ printf "%s%s", (NR > 1 ? "/" : ""), $(NF - 1) }')"
+    fps="${fps:--}"
+  else
+    sleep "$SECONDS_MEASURED"
+  fi
+  after="$(ticks_of $(tree_pids "$rootpid"))"
+  m1="$(machine_ticks)"
+  end="$(date +%s.%N)"
+  awk -v before="$before" -v after="$after" -v m0="$m0" -v m1="$m1" -v hz="$HZ" -v cores="$CORES" \
+    -v wall="$(echo "$end - $start" | bc -l)" -v fps="$fps" '
+    BEGIN {
+      n = split(before, b, "\n"); for (i = 1; i <= n; i++) { split(b[i], f, " "); t0[f[1]] = f[2] }
+      n = split(after, a, "\n"); used = 0
+      for (i = 1; i <= n; i++) { split(a[i], f, " "); used += f[2] - ((f[1] in t0) ? t0[f[1]] : 0) }
+      split(m0, x, " "); split(m1, y, " ")
+      machine_busy = (y[1] - x[1]) / (y[2] - x[2]) * cores * 100
+      own = used / hz / wall * 100
+      others = machine_busy - own; if (others < 0) others = 0
+      printf "%.2f %.0f%s\n", own, others, (fps == "" ? "" : " " fps)
+    }'
+}
+# Total PSS in MB of a process tree.
+pss_mb() {
+  local pid total=0 kb
+  for pid in $(tree_pids "$1"); do
+    kb="$(awk '/^Pss:/{ print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
+    [ -n "$kb" ] && total=$((total + kb))
+  done
+  echo $((total / 1024))
+}

@@ -1,0 +1,3 @@
+#include "mineinspector.h"
+
+MineInspector::~MineInspector() = default;
