@@ -31,19 +31,32 @@ machine_ticks() { # busy and total ticks of the whole machine
 HZ="$(getconf CLK_TCK)"
 CORES="$(nproc)"
 
-# measure ROOTPID: CPU of the tree over the window as % of one core, then the
-# rest of the machine's load over the same window (% of one core).
+# measure ROOTPID [REGION...]: CPU of the tree over the window as % of one
+# core, the rest of the machine's load over the same window (% of one core),
+# and, when X screen regions (WxH+X+Y) are given, the frames per second drawn
+# in each of them joined by "/" (a program that shows fewer frames spends
+# less). Counting frames needs $tools/haloscape-bench-framerate and an X
+# server; without regions the window is plain waiting.
 measure() {
-  local rootpid="$1" before after m0 m1 start end
+  local rootpid="$1" before after m0 m1 start end fps=""
+  shift
+  local regions=()
+  for region in "$@"; do regions+=(--region "$region"); done
   before="$(ticks_of $(tree_pids "$rootpid"))"
   m0="$(machine_ticks)"
   start="$(date +%s.%N)"
-  sleep "$SECONDS_MEASURED"
+  if [ "${#regions[@]}" -gt 0 ]; then
+    fps="$("$tools/haloscape-bench-framerate" --seconds "$SECONDS_MEASURED" "${regions[@]}" |
+      awk '{ printf "%s%s", (NR > 1 ? "/" : ""), $(NF - 1) }')"
+    fps="${fps:--}"
+  else
+    sleep "$SECONDS_MEASURED"
+  fi
   after="$(ticks_of $(tree_pids "$rootpid"))"
   m1="$(machine_ticks)"
   end="$(date +%s.%N)"
   awk -v before="$before" -v after="$after" -v m0="$m0" -v m1="$m1" -v hz="$HZ" -v cores="$CORES" \
-    -v wall="$(echo "$end - $start" | bc -l)" '
+    -v wall="$(echo "$end - $start" | bc -l)" -v fps="$fps" '
     BEGIN {
       n = split(before, b, "\n"); for (i = 1; i <= n; i++) { split(b[i], f, " "); t0[f[1]] = f[2] }
       n = split(after, a, "\n"); used = 0
@@ -52,7 +65,7 @@ measure() {
       machine_busy = (y[1] - x[1]) / (y[2] - x[2]) * cores * 100
       own = used / hz / wall * 100
       others = machine_busy - own; if (others < 0) others = 0
-      printf "%.2f %.0f\n", own, others
+      printf "%.2f %.0f%s\n", own, others, (fps == "" ? "" : " " fps)
     }'
 }
 # Total PSS in MB of a process tree.

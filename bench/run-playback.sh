@@ -2,14 +2,17 @@
 # What playing a wallpaper costs, against the obvious references, from one run:
 #   - CPU time of haloscape (all its processes) playing the 1920x1080 sample
 #     "aurora" full screen, against `chromium --app` on the same player page
-#     and the same files at the same window size (goal <= 1.0x), and against
+#     and the same files at the same window size (goal <= 0.85x), and against
 #     `mpv` on the same files (reported);
 #   - the same haloscape run while a window covers the whole desktop (goal
 #     < 0.5 % of one core) and while the wallpaper is hidden from the tray
 #     menu (goal < 1 %);
-#   - total PSS of all haloscape processes for one screen (goal <= 250 MB);
-#   - haloscape on two 1280x720 screens against one (goal <= 1.6x), on the
-#     Xorg dummy server of tests/support/xorg-dummy.
+#   - total PSS of all haloscape processes for one screen (goal <= 230 MB);
+#   - haloscape on two 1280x720 screens in the mode that copies the wallpaper
+#     to every screen, against one (goal <= 1.3x), on the Xorg dummy server
+#     of tests/support/xorg-dummy.
+# A part that measured nothing (no wallpaper window, a screen that did not
+# move) says so, and the script then ends with status 1.
 # CPU is the CPU time of each process tree over the same window, as % of one
 # core; the load of the rest of the machine over each window is printed
 # beside it, since other work on the machine makes the figures swing.
@@ -44,15 +47,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO env DEBIAN_FRONTEND=noninteractive flock /tmp/haloscape-apt.lock \
     apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if [ -n "${BENCH_BIN_DIR:-}" ]; then
-  bin="$(cd "$BENCH_BIN_DIR" && pwd)"
-else
-  if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  fi
-  nice ninja -C "$BUILD_DIR" haloscape >/dev/null
-  bin="$(cd "$BUILD_DIR/bin" && pwd)"
+if [ ! -f "$BUILD_DIR/build.ninja" ]; then
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
+targets=(haloscape-bench-framerate)
+[ -z "${BENCH_BIN_DIR:-}" ] && targets+=(haloscape)
+nice ninja -C "$BUILD_DIR" "${targets[@]}" >/dev/null
+tools="$(cd "$BUILD_DIR/bin" && pwd)"
+bin="$(cd "${BENCH_BIN_DIR:-$BUILD_DIR/bin}" && pwd)"
 dual_display="${BENCH_DUAL_DISPLAY:-$(sed -n 's/^HALOSCAPE_DUAL_SCREEN_DISPLAY:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-playback.XXXXXX")"
@@ -72,42 +74,22 @@ trap cleanup EXIT INT TERM
 # ---- content ------------------------------------------------------------------
 echo "making the 1920x1080 samples ..." >&2
 SAMPLES_SIZE=1920x1080 bash samples/make-samples.sh "$work/samples" --install "$work/cache" >/dev/null
-# The references play the same clips without the two leading bytes stored
-# media carry.
-mkdir -p "$work/plain"
-for state in calm glow; do
-  tail -c +3 "$work/samples/files/aurora_$state.mp4" >"$work/plain/aurora_$state.mp4"
-done
-
-# The player page for chromium: the same files of player/, with the media
-# addresses pointing at the plain clips and a stand-in for the program's side
-# of the bridge (START at once, SYNC after every play, as the program does for
-# one screen).
-mkdir -p "$work/chromium-player/dist"
-cp -r "$root/player/." "$work/chromium-player/dist/"
-cp "$work/cache/player/state_config.json" "$work/chromium-player/"
-sed -i "s|return 'haloscape://vesk/?theme=' + encodeURIComponent(theme) +|return 'file://$work/plain/' + theme + '_' + state + '.mp4'; void (|; s|'&state=' + encodeURIComponent(state);|0);|" \
-  "$work/chromium-player/dist/player.js"
-grep -q "file://$work/plain/" "$work/chromium-player/dist/player.js" ||
-  { echo "the player's media addresses changed; update the chromium page of $0" >&2; exit 1; }
-cat >"$work/chromium-player/dist/bridge.js" <<'EOF'
-window.HaloscapeBridge = {
-  publish: function (text) {
-    var message = JSON.parse(text);
-    if (message.type === 'PLAY' && message.data.playCount >= message.data.limitCount)
-      setTimeout(function () { HaloscapeJSSDK.publish({type: 'SYNC', time: Date.now(), data: {}}); }, 0);
-  }
-};
-window.addEventListener('load', function () {
-  HaloscapeJSSDK.publish({type: 'START', time: Date.now(), data: {}});
-});
-EOF
-sed -i 's|<script src="player.js"></script>|<script src="bridge.js"></script>\n<script src="player.js"></script>|' \
-  "$work/chromium-player/dist/index.html"
+# The references play the same clips, from a copy of the player page made
+# for chromium.
+bash bench/chromium-player.sh "$root/player" "$work/cache/player/state_config.json" "$work/samples/files" \
+  "$work/plain" "$work/chromium-player"
 
 write_config() { # DIR: config.ini that plays "aurora" from the bench cache
   mkdir -p "$1"
+  # No service: nothing listens on port 9. SETTING comes last, so that a
+  # setting appended later lands in it.
   cat >"$1/config.ini" <<EOF
+[SERVICE]
+release_url=http://127.0.0.1:9/mock/956/api/getLatestRelease
+resource_url=http://127.0.0.1:9/cls/backyard/api/getResource
+log_url=http://127.0.0.1:9/haloscape/dataUpload
+oss_endpoint=http://127.0.0.1:9
+
 [SETTING]
 cache_dir=$work/cache
 cur_sel_res_type=0
@@ -163,10 +145,13 @@ stop_tree() {
   wait "$pid" 2>/dev/null || true
 }
 
-row() { printf '  %-34s %8s %% of one core   (rest of machine %s %%)\n' "$1" "$2" "$3"; }
+row() { # NAME CPU REST FPS
+  printf '  %-44s %6s %% of one core at %-11s fps   (rest of machine %s %%)\n' "$1" "$2" "$4" "$3"
+}
 ratio() { echo "scale=2; $1 / $2" | bc -l | sed 's/^\./0./'; }
 
 # ---- one 1920x1080 screen ---------------------------------------------------------
+FULL=1920x1080+0+0
 start_x "$(bash "$root/tests/support/free-display.sh" 90 140)" 1920x1080
 echo "Playback cost, sample \"aurora\" 1920x1080 30 fps, full screen 1920x1080, CPU time over ${SECONDS_MEASURED} s"
 echo "  machine: $CORES cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -174,9 +159,11 @@ echo "  machine: $CORES cores, load average at start $(cut -d' ' -f1-3 /proc/loa
 write_config "$work/config-one"
 hpid="$(start_haloscape "$work/config-one" "$work/haloscape.log")"
 sleep "$WARMUP"
-echo "  haloscape: $(grep -m1 -o 'Rendering: .*' "$work/haloscape.log" || echo 'no rendering line in the log'); screen $(screen_moves)"
-echo "  wallpaper windows shown: $(wallpaper_windows 1920x1080)"
-read -r h_cpu h_rest < <(measure "$hpid")
+playing_state="$(screen_moves)"
+shown_windows="$(wallpaper_windows 1920x1080)"
+echo "  haloscape: $(grep -m1 -o 'Rendering: .*' "$work/haloscape.log" || echo 'no rendering line in the log'); screen $playing_state"
+echo "  wallpaper windows shown: $shown_windows"
+read -r h_cpu h_rest h_fps < <(measure "$hpid" "$FULL")
 h_pss="$(pss_mb "$hpid")"
 
 # Covered: a full-screen window over the desktop; the next coverage poll
@@ -184,7 +171,7 @@ h_pss="$(pss_mb "$hpid")"
 xterm -fullscreen -e sleep 600 2>/dev/null &
 cover_pid=$!
 sleep 6
-read -r c_cpu c_rest < <(measure "$hpid")
+read -r c_cpu c_rest c_fps < <(measure "$hpid" "$FULL")
 kill "$cover_pid" 2>/dev/null || true
 wait "$cover_pid" 2>/dev/null || true
 sleep 5
@@ -200,7 +187,7 @@ if [ -n "$tray_window" ]; then
   sleep 3
   hidden="$(wallpaper_windows 1920x1080) wallpaper windows shown"
 fi
-read -r t_cpu t_rest < <(measure "$hpid")
+read -r t_cpu t_rest t_fps < <(measure "$hpid" "$FULL")
 stop_tree "$hpid"
 
 # chromium --app on the same page and files, same window size.
@@ -212,7 +199,7 @@ chromium --app="file://$work/chromium-player/dist/index.html?mode=vesk&value=aur
 cpid=$!
 sleep "$WARMUP"
 chromium_state="screen $(screen_moves)"
-read -r r_cpu r_rest < <(measure "$cpid")
+read -r r_cpu r_rest r_fps < <(measure "$cpid" "$FULL")
 stop_tree "$cpid"
 
 # mpv on the same files, full screen.
@@ -221,19 +208,25 @@ mpv --vo=x11 --fs --hwdec=no --no-audio --loop-playlist=inf --really-quiet \
 mpid=$!
 sleep 5
 mpv_state="screen $(screen_moves)"
-read -r m_cpu m_rest < <(measure "$mpid")
+read -r m_cpu m_rest m_fps < <(measure "$mpid" "$FULL")
 stop_tree "$mpid"
 
-row "haloscape playing" "$h_cpu" "$h_rest"
-row "chromium --app, same page ($chromium_state)" "$r_cpu" "$r_rest"
-row "mpv --vo=x11, same files ($mpv_state)" "$m_cpu" "$m_rest"
-row "haloscape covered" "$c_cpu" "$c_rest"
-row "haloscape hidden from the tray ($hidden)" "$t_cpu" "$t_rest"
-echo "  haloscape / chromium --app   $(ratio "$h_cpu" "$r_cpu")x   (goal <= 1.0)"
+row "haloscape playing" "$h_cpu" "$h_rest" "$h_fps"
+row "chromium --app, same page ($chromium_state)" "$r_cpu" "$r_rest" "$r_fps"
+row "mpv --vo=x11, same files ($mpv_state)" "$m_cpu" "$m_rest" "$m_fps"
+row "haloscape covered" "$c_cpu" "$c_rest" "$c_fps"
+row "haloscape hidden from the tray ($hidden)" "$t_cpu" "$t_rest" "$t_fps"
+if [ "$shown_windows" -ne 1 ] || [ "$playing_state" != moving ] || [ "$chromium_state" != "screen moving" ]; then
+  # A wallpaper that did not play, or a reference that did not, makes every
+  # ratio below meaningless.
+  echo "  one screen: nothing measured (haloscape: $shown_windows windows, screen $playing_state; chromium: $chromium_state)"
+  measured_nothing=1
+fi
+echo "  haloscape / chromium --app   $(ratio "$h_cpu" "$r_cpu")x   (goal <= 0.85)"
 echo "  haloscape / mpv              $(ratio "$h_cpu" "$m_cpu")x   (reported)"
 echo "  covered                      $c_cpu %   (goal < 0.5)"
 echo "  hidden                       $t_cpu %   (goal < 1)"
-echo "  PSS, all processes, 1 screen $h_pss MB   (goal <= 250)"
+echo "  PSS, all processes, 1 screen $h_pss MB   (goal <= 230)"
 
 # ---- two screens against one (1280x720 each) ---------------------------------------
 if [ -z "${BENCH_SKIP_DUAL:-}" ] && [ -n "$dual_display" ]; then
@@ -245,25 +238,34 @@ if [ -z "${BENCH_SKIP_DUAL:-}" ] && [ -n "$dual_display" ]; then
     xrandr -q >/dev/null
     # Both screens, then the same server with the wallpaper on the first
     # screen only (the single-screen mode of the settings).
+    # Every screen showing the wallpaper (the copy mode of the settings):
+    # without a stored choice the program would ask with a dialog first.
     write_config "$work/config-dual-two"
+    printf 'showscreens_type=2\n' >>"$work/config-dual-two/config.ini"
     hpid="$(start_haloscape "$work/config-dual-two" "$work/haloscape-two.log")"
     sleep "$WARMUP"
     windows="$(wallpaper_windows 1280x720)"
-    read -r two_cpu two_rest < <(measure "$hpid")
+    read -r two_cpu two_rest two_fps < <(measure "$hpid" 1280x720+0+0 1280x720+1280+0)
     stop_tree "$hpid"
     write_config "$work/config-dual-one"
     printf 'showscreens_type=1\nshowscreen_index=0\n' >>"$work/config-dual-one/config.ini"
     hpid="$(start_haloscape "$work/config-dual-one" "$work/haloscape-one.log")"
     sleep "$WARMUP"
     window="$(wallpaper_windows 1280x720)"
-    read -r one_cpu one_rest < <(measure "$hpid")
+    read -r one_cpu one_rest one_fps < <(measure "$hpid" 1280x720+0+0 1280x720+1280+0)
     stop_tree "$hpid"
     echo "Two screens against one, 1280x720 each (Xorg dummy :$dual_display)"
-    row "haloscape, one screen ($window windows)" "$one_cpu" "$one_rest"
-    row "haloscape, two screens ($windows windows)" "$two_cpu" "$two_rest"
-    echo "  two / one                    $(ratio "$two_cpu" "$one_cpu")x   (goal <= 1.6)"
+    row "haloscape, one screen ($window windows)" "$one_cpu" "$one_rest" "$one_fps"
+    row "haloscape, two screens ($windows windows)" "$two_cpu" "$two_rest" "$two_fps"
+    if [ "$window" -ne 1 ] || [ "$windows" -ne 2 ]; then
+      echo "  two / one: nothing measured, the wallpaper windows were not there (logs: haloscape-one.log, haloscape-two.log)"
+      measured_nothing=1
+    else
+      echo "  two / one                    $(ratio "$two_cpu" "$one_cpu")x   (goal <= 1.3)"
+    fi
   else
     echo "two screens: the Xorg dummy server did not start on :$dual_display (see tests/support/xorg-dummy)"
+    measured_nothing=1
   fi
 fi
 # ---- Wayland: the same sample on a headless sway --------------------------------------
@@ -279,3 +281,9 @@ if [ -z "${BENCH_SKIP_WAYLAND:-}" ]; then
   fi
 fi
 echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -n "${measured_nothing:-}" ]; then
+  logs="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-playback-logs.XXXXXX")"
+  cp "$work"/*.log "$logs"/ 2>/dev/null || true
+  echo "some figures measured nothing (see above); the programs' logs are in $logs" >&2
+  exit 1
+fi

@@ -3,7 +3,8 @@
 //   - one large download from haloscape-contentd on loopback vs curl
 //   - eight parallel downloads vs curl --parallel
 //   - MD5 of a large file vs md5sum
-//   - copying a mixed 1 GB cache tree vs cp -a (and deleting it vs rm -rf)
+//   - copying a mixed 1 GB cache tree vs cp -a, run as the migration dialog
+//     runs it (its own thread, progress queued back), and deleting it vs rm -rf
 //   - the resident memory of this process during the large download
 // Options: --dir BASE (default: the temp folder), --big-mb N (500),
 // --parallel-mb N (64 per file), --tree-mb N (1024), --reps N (2).
@@ -182,6 +183,47 @@ QString rate(qint64 bytes, double seconds)
     return seconds > 0 ? QStringLiteral("%1 MB/s").arg(bytes / 1e6 / seconds, 0, 'f', 0) : QStringLiteral("failed");
 }
 
+// Copies a tree the way the migration dialog has it copied: the operator on
+// a thread of its own, its progress and end queued to this thread, which
+// keeps the latest progress as the dialog's bar would. True when the copy
+// ended well and the last progress reported every file.
+bool copyAsTheDialogDoes(const QString &source, const QString &target, int *progressSignals = nullptr)
+{
+    QThread thread;
+    FileOperator op;
+    op.moveToThread(&thread);
+    op.setCopyDirs(source, target);
+    QObject receiver;
+    QEventLoop loop;
+    int result = -1;
+    int finished = 0;
+    int total = -1;
+    int signals_ = 0;
+    QObject::connect(
+        &op, &FileOperator::copyProgress, &receiver,
+        [&](int nFinished, int nTotal) {
+            finished = nFinished;
+            total = nTotal;
+            ++signals_;
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &op, &FileOperator::copyFinish, &receiver,
+        [&](int value) {
+            result = value;
+            loop.quit();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(&thread, &QThread::started, &op, &FileOperator::onCopyDirFiles);
+    thread.start();
+    loop.exec();
+    thread.quit();
+    thread.wait();
+    if (progressSignals)
+        *progressSignals = signals_;
+    return result == 1 && finished == total;
+}
+
 struct Best
 {
     double ours = -1;
@@ -309,15 +351,11 @@ int main(int argc, char **argv)
     }
     // Diagnosis: time the cache copy alone between two given folders.
     if (args.size() == 4 && args.at(1) == QLatin1String("--copy")) {
-        FileOperator op;
-        int result = -1;
-        QObject::connect(&op, &FileOperator::copyFinish, [&](int value) { result = value; });
-        op.setCopyDirs(args.at(2), args.at(3));
-        QElapsedTimer clock;
-        clock.start();
-        op.onCopyDirFiles();
-        out() << "copy result " << result << " in " << clock.nsecsElapsed() / 1e9 << " s\n";
-        return result == 1 ? 0 : 1;
+        int progressSignals = 0;
+        const double seconds = timeCall([&] { return copyAsTheDialogDoes(args.at(2), args.at(3), &progressSignals); });
+        out() << "copy " << (seconds > 0 ? "done" : "failed") << " in " << seconds << " s, CPU " << g_lastCpu << " s, "
+              << progressSignals << " progress reports\n";
+        return seconds > 0 ? 0 : 1;
     }
 
     // Every run writes a new output (deleting between runs would make the
@@ -485,14 +523,7 @@ int main(int argc, char **argv)
             return timeProcess(QStringLiteral("cp"), {QStringLiteral("-a"), treeRoot, refTarget});
         },
         [&] {
-            const double seconds = timeCall([&] {
-                FileOperator op;
-                int result = -1;
-                QObject::connect(&op, &FileOperator::copyFinish, [&](int value) { result = value; });
-                op.setCopyDirs(treeRoot, copyTarget);
-                op.onCopyDirFiles();
-                return result == 1;
-            });
+            const double seconds = timeCall([&] { return copyAsTheDialogDoes(treeRoot, copyTarget); });
             if (FileOperator::dirSize(copyTarget) != treeSize) {
                 out() << "  copied tree has the wrong size\n";
                 return -1.0;
@@ -501,7 +532,7 @@ int main(int argc, char **argv)
         },
         nextCopies);
     printRatio(QStringLiteral("copy of a %1 tree of %2 files").arg(mb(treeSize)).arg(fileCount), treeSize, copy,
-               QStringLiteral("cp -a"), 0.8);
+               QStringLiteral("cp -a"), 0.9);
 
     // Deleting the old root, once each, for information: the last two copies.
     if (!QFileInfo::exists(refTarget))

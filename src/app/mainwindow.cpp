@@ -109,6 +109,12 @@ MainWindow::MainWindow(QWidget *parent)
     connect(DataCenter::instance(), &DataCenter::resInfoAdopted, this, &MainWindow::onStartWallpaper);
 
     createWallpaperManager();
+    // What the cache can play starts now, not after the update check: with a
+    // service that does not answer that takes minutes. A catalogue adopted
+    // later reaches the pages as it always does. From the event loop, so
+    // that the screen dialog (several screens) is not run from in here.
+    if (selectionPlaysFromCache())
+        QTimer::singleShot(0, this, &MainWindow::onStartWallpaper);
 
     m_tray->setActionVisible(ChangeAudioKey, SettingConfig::instance()->value(Settings::SupportVoiced));
 
@@ -474,6 +480,21 @@ void MainWindow::onStartWallpaper()
                              .arg(config->value(Settings::CurSelResType) == 1 ? QStringLiteral("game video")
                                                                               : QStringLiteral("wallpaper"),
                                   config->value(Settings::CurSelResId));
+}
+
+bool MainWindow::selectionPlaysFromCache() const
+{
+    SettingConfig *config = SettingConfig::instance();
+    const int type = config->value(Settings::CurSelResType);
+    // An own wallpaper plays from its folder in the cache, or, when that is
+    // gone, the built-in one does: neither waits for the service.
+    if (type == MineLibrary::ResType)
+        return true;
+    const bool game = type == 1;
+    const QString id = config->value(Settings::CurSelResId);
+    if (!game && (id.isEmpty() || id == BuiltInWallpaperId))
+        return true;
+    return DataCenter::instance()->hasLocalFiles(game, id);
 }
 
 void MainWindow::createWallpaperManager()

@@ -40,6 +40,9 @@ public:
     // Tray entry keys.
     static inline const QString ShowHideKey = QStringLiteral("showhide");
     static inline const QString ChangeAudioKey = QStringLiteral("changeAudio");
+    // The selection that plays the player's built-in wallpaper: nothing to
+    // download.
+    static inline const QString BuiltInWallpaperId = QStringLiteral("gray");
     // TIP_STATUS key of the tip that the wallpaper hides the desktop icons.
     static inline const QString DesktopIconsTipKey = QStringLiteral("desktop_icons_hidden");
     // TIP_STATUS key of the tip that the Wayland compositor cannot show a
@@ -147,6 +150,9 @@ private:
     void openResourceManagerWithoutTray();
     void applyScreenMode();
     void createWallpaperManager();
+    // The selected wallpaper plays from what is on disk: the built-in one,
+    // an own one, or one whose files are all in the cache.
+    bool selectionPlaysFromCache() const;
     void requestUpdateCheck(bool userStarted);
     void createMineImporter();
     void onMineImportFinished(int ticket, const QString &id, int error, const QString &detail);

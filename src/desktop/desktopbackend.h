@@ -91,4 +91,11 @@ public:
     // window managers start, quit and restart under a running wallpaper.
     // True when the window had to be moved.
     virtual bool keepPlaced(DesktopWindow /*window*/) { return false; }
+
+    // A descriptor that becomes readable when the desktop changed (windows
+    // mapped, moved, restacked...), for a backend that remembers what it
+    // worked out until then; -1 when there is none. takeChanges() reads
+    // what arrived, so that it does not pile up while nobody asks.
+    virtual int changeDescriptor() const { return -1; }
+    virtual void takeChanges() {}
 };

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <mutex>
@@ -86,6 +87,13 @@ DesktopEmbedder *WorkerWinManger::embedder()
         std::unique_ptr<DesktopBackend> backend = createBackend();
         if (backend) {
             m_embedder = std::make_unique<DesktopEmbedder>(std::move(backend));
+            const int changes = m_embedder->backend().changeDescriptor();
+            if (changes >= 0) {
+                m_changes = std::make_unique<QSocketNotifier>(changes, QSocketNotifier::Read);
+                DesktopEmbedder *desktop = m_embedder.get();
+                QObject::connect(m_changes.get(), &QSocketNotifier::activated,
+                                 [desktop] { desktop->backend().takeChanges(); });
+            }
             // The X connection closes with the application: detach and let
             // go of it before that.
             qAddPostRoutine(&WorkerWinManger::destroyInstance);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class DesktopEmbedder;
+class QSocketNotifier;
 
 // Puts top-level windows behind the desktop icons, takes them out again and
 // answers whether a window is completely hidden by other windows. One
@@ -71,4 +72,7 @@ private:
     DesktopEmbedder *embedder();
 
     std::unique_ptr<DesktopEmbedder> m_embedder;
+    // Reads the backend's news of desktop changes as they come, so that they
+    // do not pile up while nobody polls (the wallpaper hidden, say).
+    std::unique_ptr<QSocketNotifier> m_changes;
 };

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,6 +151,78 @@ public:
         int eventBase = 0;
         int errorBase = 0;
         hasShape = XShapeQueryExtension(dpy, &eventBase, &errorBase);
+        openWatch();
+    }
+
+    ~Session()
+    {
+        if (watch)
+            XCloseDisplay(watch);
+    }
+
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // ---- what changed on the desktop ----------------------------------------
+    //
+    // Looking at the stack costs a round trip to the X server per window and
+    // property, and the coverage poll does it every few seconds, also while
+    // nothing moves at all (a window over the wallpaper, the user away). A
+    // connection of our own listens to the root window's children (created,
+    // destroyed, mapped, unmapped, moved, restacked), to the root's
+    // properties (workspace, window manager) and to every client window
+    // looked at (its state, type, opacity, workspace; its going). What was
+    // worked out holds until one of them changes, or until we change
+    // something ourselves.
+
+    void openWatch()
+    {
+        watch = XOpenDisplay(DisplayString(dpy));
+        if (!watch)
+            return;
+        XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask | PropertyChangeMask);
+        XSync(watch, False);
+    }
+
+    // Reads what the watch connection has received. With sync, asks the
+    // server first, so that everything done before this moment is in.
+    void takeChanges(bool sync) const
+    {
+        if (!watch) {
+            // Nobody listens: every look is a fresh one.
+            ++generation;
+            return;
+        }
+        if (sync)
+            XSync(watch, False);
+        bool changed = false;
+        while (XPending(watch) > 0) {
+            XEvent event;
+            XNextEvent(watch, &event);
+            changed = true;
+            if (event.type == DestroyNotify)
+                watched.erase(event.xdestroywindow.window);
+        }
+        if (changed)
+            ++generation;
+    }
+
+    // Something we did ourselves: what was worked out before no longer holds.
+    void changedByUs() const { ++generation; }
+
+    void watchProperties(Window client) const
+    {
+        if (!watch || client == root || !watched.insert(client).second)
+            return;
+        // Ids of windows that are long gone are dropped now and then rather
+        // than tracked one by one.
+        if (watched.size() > 4096) {
+            watched.clear();
+            watched.insert(client);
+        }
+        // Its own structure too: a client inside a window manager's frame
+        // can go away before the frame does.
+        XSelectInput(watch, client, PropertyChangeMask | StructureNotifyMask);
     }
 
     Atom atom(AtomId id) const { return atoms[id]; }
@@ -434,6 +507,19 @@ public:
     // WM_STATE; the frame itself for unmanaged (override-redirect) windows.
     Window clientOf(Window frame, int depth = 0) const
     {
+        if (depth == 0) {
+            const Window client = clientInside(frame, 0);
+            // A window manager copies some of the client's properties to its
+            // frame (opacity), later than the client's own change.
+            watchProperties(frame);
+            watchProperties(client);
+            return client;
+        }
+        return clientInside(frame, depth);
+    }
+
+    Window clientInside(Window frame, int depth) const
+    {
         if (wmState(frame) >= 0)
             return frame;
         if (depth < 3) {
@@ -444,7 +530,7 @@ public:
             if (XQueryTree(dpy, frame, &rootReturn, &parent, &children, &count) && children) {
                 Window found = 0;
                 for (unsigned int i = 0; i < count && !found; ++i) {
-                    const Window client = clientOf(children[i], depth + 1);
+                    const Window client = clientInside(children[i], depth + 1);
                     if (client != children[i] || wmState(client) >= 0)
                         found = client;
                 }
@@ -741,6 +827,28 @@ public:
     // Per attached window, the window manager that last took it with its
     // properties checked: a new one is checked once, not at every poll.
     std::map<Window, Window> checkedUnder;
+
+    // The listening connection (none when it could not be opened), the
+    // client windows whose properties it listens to, and a count that goes
+    // up with every change seen or made.
+    Display *watch = nullptr;
+    mutable std::set<Window> watched;
+    mutable unsigned long generation = 1;
+
+    // What was worked out at a generation, valid while it is current.
+    struct Covered
+    {
+        Window window;
+        DesktopRect area;
+        bool covered;
+    };
+    unsigned long coveredAt = 0;
+    std::vector<Covered> coveredAnswers;
+    unsigned long workerAt = 0;
+    Window worker = 0;
+    unsigned long iconLayerAt = 0;
+    IconLayer layer = IconLayer::Absent;
+    std::map<Window, unsigned long> placedAt;
 };
 
 X11DesktopBackend::X11DesktopBackend(_XDisplay *display)
@@ -752,8 +860,11 @@ X11DesktopBackend::~X11DesktopBackend() = default;
 
 DesktopWindow X11DesktopBackend::findWorkerWindow()
 {
-    const Session &s = *m_session;
+    Session &s = *m_session;
     ErrorTrap trap;
+    s.takeChanges(true);
+    if (s.workerAt == s.generation)
+        return s.worker;
     Window rootReturn = 0;
     Window parent = 0;
     Window *children = nullptr;
@@ -772,7 +883,9 @@ DesktopWindow X11DesktopBackend::findWorkerWindow()
         }
         XFree(children);
     }
-    return found ? found : s.root;
+    s.worker = found ? found : s.root;
+    s.workerAt = s.generation;
+    return s.worker;
 }
 
 bool X11DesktopBackend::isRefused(DesktopWindow window)
@@ -810,6 +923,7 @@ bool X11DesktopBackend::attach(DesktopWindow window, DesktopWindow /*worker*/, D
     s.writeAtoms(window, SavedType, s.atomList(window, NetWmWindowType));
     s.writeAtoms(window, SavedState, s.atomList(window, NetWmState));
     s.embed(window, rect, shown);
+    s.changedByUs();
     // Lowered to the bottom, the window is under whatever icon window is
     // there now, which may be newer than the worker we were given.
     *parent = findWorkerWindow();
@@ -821,6 +935,8 @@ DesktopBackend::DetachResult X11DesktopBackend::detach(DesktopWindow window, Des
     Session &s = *m_session;
     ErrorTrap trap;
     s.checkedUnder.erase(window);
+    s.placedAt.erase(window);
+    s.changedByUs();
     XWindowAttributes attributes;
     DesktopRect rect;
     if (!s.outerRect(window, &attributes, &rect)) {
@@ -854,6 +970,7 @@ DesktopBackend::DetachResult X11DesktopBackend::detach(DesktopWindow window, Des
         s.mapAndWait(window);
     else
         XSync(s.dpy, False);
+    s.changedByUs();
     return DetachResult::Done;
 }
 
@@ -861,6 +978,7 @@ void X11DesktopBackend::showWindow(DesktopWindow window, int showCommand)
 {
     const Session &s = *m_session;
     ErrorTrap trap;
+    s.changedByUs();
     XWindowAttributes attributes;
     DesktopRect rect;
     if (!s.outerRect(window, &attributes, &rect))
@@ -876,6 +994,7 @@ void X11DesktopBackend::showWindow(DesktopWindow window, int showCommand)
         XMapRaised(s.dpy, window);
         XSync(s.dpy, False);
     }
+    s.changedByUs();
 }
 
 bool X11DesktopBackend::isWindowVisible(DesktopWindow window)
@@ -896,6 +1015,7 @@ bool X11DesktopBackend::moveWindow(DesktopWindow window, const DesktopRect &rect
                       static_cast<unsigned int>(rect.right - rect.left),
                       static_cast<unsigned int>(rect.bottom - rect.top));
     XSync(s.dpy, False);
+    s.changedByUs();
     return true;
 }
 
@@ -911,10 +1031,34 @@ void X11DesktopBackend::updateWindow(DesktopWindow window)
 
 bool X11DesktopBackend::isWindowCovered(DesktopWindow window, const DesktopRect &requested)
 {
-    const Session &s = *m_session;
+    Session &s = *m_session;
     if (!window)
         return false;
     ErrorTrap trap;
+    s.takeChanges(true);
+    if (s.coveredAt != s.generation) {
+        s.coveredAnswers.clear();
+        s.coveredAt = s.generation;
+    }
+    const auto sameArea = [&requested](const DesktopRect &area) {
+        return area.left == requested.left && area.top == requested.top && area.right == requested.right &&
+               area.bottom == requested.bottom;
+    };
+    for (const Session::Covered &answer : s.coveredAnswers) {
+        if (answer.window == window && sameArea(answer.area))
+            return answer.covered;
+    }
+    const bool covered = computeCovered(window, requested);
+    // Worked out with the stack as it was at this generation: a change seen
+    // while looking makes the next call look again.
+    if (s.coveredAt == s.generation)
+        s.coveredAnswers.push_back({window, requested, covered});
+    return covered;
+}
+
+bool X11DesktopBackend::computeCovered(DesktopWindow window, const DesktopRect &requested)
+{
+    const Session &s = *m_session;
     DesktopRect area = requested;
     if (area.isEmpty() && !s.rootRect(window, &area))
         return false;
@@ -992,18 +1136,45 @@ bool X11DesktopBackend::isWindowCovered(DesktopWindow window, const DesktopRect 
 
 DesktopBackend::IconLayer X11DesktopBackend::iconLayer()
 {
+    Session &s = *m_session;
     ErrorTrap trap;
-    return m_session->iconLayer();
+    s.takeChanges(true);
+    if (s.iconLayerAt != s.generation) {
+        s.layer = s.iconLayer();
+        s.iconLayerAt = s.generation;
+    }
+    return s.layer;
 }
 
 bool X11DesktopBackend::keepPlaced(DesktopWindow window)
 {
     Session &s = *m_session;
     ErrorTrap trap;
+    s.takeChanges(true);
+    // Found in place, and nothing moved since.
+    const auto placed = s.placedAt.find(window);
+    if (placed != s.placedAt.end() && placed->second == s.generation)
+        return false;
+    switch (placeAgain(window)) {
+    case Placing::Moved:
+        s.changedByUs();
+        return true;
+    case Placing::InPlace:
+        s.placedAt[window] = s.generation;
+        return false;
+    case Placing::Undecided:
+        break;
+    }
+    return false;
+}
+
+X11DesktopBackend::Placing X11DesktopBackend::placeAgain(DesktopWindow window)
+{
+    Session &s = *m_session;
     XWindowAttributes attributes;
     if (!window || !s.isOurs(window) || !XGetWindowAttributes(s.dpy, window, &attributes) ||
         attributes.map_state != IsViewable)
-        return false;
+        return Placing::InPlace;
     const Window windowManager = s.windowManagerCheck();
     if (windowManager != s.lastWindowManager) {
         s.lastWindowManager = windowManager;
@@ -1015,7 +1186,7 @@ bool X11DesktopBackend::keepPlaced(DesktopWindow window)
         // A window manager that is taking over windows just now gets to it
         // first; the next poll finds the result.
         if (!s.isManaged(window))
-            return false;
+            return Placing::Undecided;
         s.checkedUnder[window] = windowManager;
         // One that took the window without what makes it part of the
         // desktop (a new one after a replace reads it afresh) gets it
@@ -1024,10 +1195,21 @@ bool X11DesktopBackend::keepPlaced(DesktopWindow window)
         if (!s.hasEmbeddedProperties(window)) {
             DesktopRect rect;
             if (!s.outerRect(window, &attributes, &rect))
-                return false;
+                return Placing::Undecided;
             s.embed(window, rect, true);
-            return true;
+            return Placing::Moved;
         }
     }
-    return s.place(window);
+    return s.place(window) ? Placing::Moved : Placing::InPlace;
+}
+
+int X11DesktopBackend::changeDescriptor() const
+{
+    return m_session->watch ? ConnectionNumber(m_session->watch) : -1;
+}
+
+void X11DesktopBackend::takeChanges()
+{
+    ErrorTrap trap;
+    m_session->takeChanges(false);
 }

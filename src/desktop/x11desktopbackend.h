@@ -40,7 +40,18 @@ public:
     IconLayer iconLayer() override;
     bool keepPlaced(DesktopWindow window) override;
 
+    // The connection that listens for changes on the desktop; -1 without one.
+    // Readable when something changed: takeChanges() reads it.
+    int changeDescriptor() const override;
+    void takeChanges() override;
+
 private:
+    enum class Placing { InPlace, Moved, Undecided };
+    bool computeCovered(DesktopWindow window, const DesktopRect &area);
+    // keepPlaced without the look at what changed. Undecided: a window
+    // manager is taking the window just now.
+    Placing placeAgain(DesktopWindow window);
+
     class Session;
     std::unique_ptr<Session> m_session;
 };

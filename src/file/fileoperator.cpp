@@ -157,9 +157,37 @@ int FileOperator::countFiles(const QString &path)
     return count;
 }
 
+void FileOperator::fileDone(bool copying)
+{
+    ++m_finishedCount;
+    if (m_finishedCount < m_totalCount && m_sinceReport.isValid() && m_sinceReport.elapsed() < ProgressIntervalMs)
+        return;
+    m_sinceReport.start();
+    m_reportedCount = m_finishedCount;
+    if (copying)
+        emit copyProgress(m_finishedCount, m_totalCount);
+    else
+        emit delProgress(m_finishedCount, m_totalCount);
+}
+
+void FileOperator::reportRest(bool copying)
+{
+    // The tree may have changed since it was counted: what was done is told
+    // before the end is.
+    if (m_finishedCount == m_reportedCount || m_finishedCount == 0)
+        return;
+    m_reportedCount = m_finishedCount;
+    if (copying)
+        emit copyProgress(m_finishedCount, m_totalCount);
+    else
+        emit delProgress(m_finishedCount, m_totalCount);
+}
+
 void FileOperator::onCopyDirFiles()
 {
     m_finishedCount = 0;
+    m_reportedCount = -1;
+    m_sinceReport.invalidate();
     // Copying a directory into itself (or into one of its own folders) would
     // recurse into the copies and the deletion that follows would remove
     // them, so overlapping roots are refused before anything is touched.
@@ -170,12 +198,16 @@ void FileOperator::onCopyDirFiles()
         return;
     }
     m_totalCount = countFiles(m_copySrcDir);
-    emit copyFinish(copyDir(m_copySrcDir, m_copyDstDir) ? 1 : 0);
+    const bool copied = copyDir(m_copySrcDir, m_copyDstDir);
+    reportRest(true);
+    emit copyFinish(copied ? 1 : 0);
 }
 
 void FileOperator::onDelDir()
 {
     m_finishedCount = 0;
+    m_reportedCount = -1;
+    m_sinceReport.invalidate();
     // Never delete the directory that holds the copy just made or the cache
     // now in use.
     QStringList protectedDirs;
@@ -198,7 +230,9 @@ void FileOperator::onDelDir()
         }
     }
     m_totalCount = m_delDir.isEmpty() ? 0 : countFiles(m_delDir);
-    emit delFinish(removeDir(m_delDir) ? 1 : 0);
+    const bool removed = removeDir(m_delDir);
+    reportRest(false);
+    emit delFinish(removed ? 1 : 0);
 }
 
 bool FileOperator::copyDir(const QString &src, const QString &dst)
@@ -246,8 +280,7 @@ bool FileOperator::copyDir(const QString &src, const QString &dst)
         }
         if (!identical && !copyFile(source, target))
             return false;
-        ++m_finishedCount;
-        emit copyProgress(m_finishedCount, m_totalCount);
+        fileDone(true);
     }
     return true;
 }
@@ -308,8 +341,7 @@ bool FileOperator::removeDir(const QString &path)
             return false;
         if (!dir.remove(entry.fileName()))
             return false;
-        ++m_finishedCount;
-        emit delProgress(m_finishedCount, m_totalCount);
+        fileDone(false);
     }
     dir.rmpath(dir.absolutePath());
     return true;

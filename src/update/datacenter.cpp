@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
@@ -176,6 +177,39 @@ void DataCenter::rebuildVideoPathMap(const QJsonDocument &document)
 
     QMutexLocker locker(&mutex);
     videoPathMap.swap(paths);
+}
+
+bool DataCenter::hasLocalFiles(bool game, const QString &id)
+{
+    if (!localDataValid || id.isEmpty())
+        return false;
+    QStringList paths;
+    if (game) {
+        paths << gameVideoPath(id);
+    } else {
+        const QJsonArray resources = curJsonData.object()
+                                         .value(QLatin1String("data"))
+                                         .toObject()
+                                         .value(QLatin1String("sweet_conf"))
+                                         .toObject()
+                                         .value(QLatin1String("resources"))
+                                         .toArray();
+        for (const QJsonValue &resourceValue : resources) {
+            const QJsonObject resource = resourceValue.toObject();
+            if (resource.value(QLatin1String("style")).toString() != id)
+                continue;
+            for (const QJsonValue &video : resource.value(QLatin1String("videos")).toArray())
+                paths << veskVideoPath(id, video.toObject().value(QLatin1String("key")).toString());
+        }
+    }
+    if (paths.isEmpty())
+        return false;
+    for (const QString &path : qAsConst(paths)) {
+        const QFileInfo file(path);
+        if (path.isEmpty() || !file.isFile() || file.size() == 0)
+            return false;
+    }
+    return true;
 }
 
 QString DataCenter::gameVideoPath(const QString &vid)

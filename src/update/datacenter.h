@@ -32,6 +32,10 @@ public:
     QString gameVideoPath(const QString &vid);
     QString veskVideoPath(const QString &style, const QString &key);
 
+    // Whether the local catalogue lists the wallpaper (or game video) and
+    // every file of it is in the cache: it plays without the service.
+    bool hasLocalFiles(bool game, const QString &id);
+
     QJsonDocument currentData() const { return curJsonData; }
     bool isLocalDataValid() const { return localDataValid; }
     QMap<QString, QString> videoPaths();

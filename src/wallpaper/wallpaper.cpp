@@ -31,7 +31,15 @@ WallPaper::WallPaper(QScreen *screen)
 {
     setScreen(screen);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+#ifdef Q_OS_WIN
     setAttribute(Qt::WA_TranslucentBackground);
+#else
+    // Nothing lies under a wallpaper that could show through it, and a
+    // translucent window costs a full-screen clear before every frame the
+    // page paints. Every pixel is painted, by the page or by paintEvent.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+#endif
     // Start on the screen it belongs to, so going full screen picks that one.
     const QRect area = screen ? screen->availableGeometry() : QRect();
     if (screen) {
@@ -112,6 +120,11 @@ void WallPaper::loadContent()
 
 void WallPaper::publishToPage(const QString &, const QString &)
 {
+}
+
+bool WallPaper::paintFrame(QPainter *)
+{
+    return false;
 }
 
 bool WallPaper::attachToDesktop()

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QPainter;
+
 // A borderless window that covers one screen behind the desktop icons. The
 // plain window paints a quiet background; the web wallpaper shows the player
 // page in it and is the only kind that talks to a page.
@@ -58,10 +60,22 @@ public:
     bool isReady() const { return m_ready; }
     void setReady(bool ready) { m_ready = ready; }
 
+    // Another screen may show what this window draws instead of drawing it
+    // again (the same wallpaper on every screen): whether this window can
+    // hand out its frames, and painting the last one it showed at (0, 0),
+    // its own size, through the painter's transform (false before the
+    // first). frameShown() tells that a new one is there.
+    virtual bool sharesFrames() const { return false; }
+    virtual bool paintFrame(QPainter *painter);
+    // The window whose frames this one shows; null for a window that has
+    // content of its own (a page).
+    virtual WallPaper *frameSource() const { return nullptr; }
+
 signals:
     // nStatus 0: the page finished loading; 1: the page reached its play
     // limit, strMsg holding its message.
     void htmlLoadStatusChange(int nStatus, const QString &strMsg = QString());
+    void frameShown();
     // What isCovered() answers may have changed (windows that report their
     // own coverage).
     void coverageChanged();

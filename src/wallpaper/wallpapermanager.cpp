@@ -7,6 +7,7 @@
 #include "mine/minelibrary.h"
 #include "update/datacenter.h"
 #include "wallpaper/hostedwallpaper.h"
+#include "wallpaper/mirrorwallpaper.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"
 #include "wallpaper/webwallpaper.h"
@@ -70,11 +71,16 @@ bool WallpaperManager::setScreenMode(bool singleScreen, int screenIndex)
         // window would, rather than parking the window on no screen at all.
         if (index >= SystemHelper::screenCount())
             index = 0;
-        if (!m_wallpapers.contains(index)) {
-            // Keep the running page: move the first window over instead of
-            // loading a new one.
-            const int oldIndex = m_wallpapers.firstKey();
-            WallPaper *kept = m_wallpapers.first();
+        WallPaper *there = m_wallpapers.value(index);
+        if (!there || there->frameSource()) {
+            // Keep the running page: move it over instead of loading a new
+            // one. A window that only showed its frames makes room.
+            WallPaper *kept = firstPage() ? firstPage() : m_wallpapers.first();
+            const int oldIndex = m_wallpapers.key(kept);
+            if (there) {
+                m_wallpapers.remove(index);
+                dispose(there);
+            }
             QScreen *screen = nullptr;
             SystemHelper::screenAt(index, screen);
             kept->setScreen(screen);
@@ -83,7 +89,7 @@ bool WallpaperManager::setScreenMode(bool singleScreen, int screenIndex)
             m_wallpapers.insert(index, kept);
         }
         closeWallpapers(index);
-        if (WallPaper *first = firstWallpaper())
+        if (WallPaper *first = firstPage())
             sendEvent(first, PageEvent::buildScreenNumEvent(m_wallpapers.size()));
     } else {
         createWallpaper(index);
@@ -175,36 +181,69 @@ void WallpaperManager::closeWallpapers(int keepIndex)
             continue;
         }
         it = m_wallpapers.erase(it);
-        wallpaper->hideWallpaper();
-        wallpaper->detachFromDesktop();
-        delete wallpaper;
+        dispose(wallpaper);
     }
 }
 
-void WallpaperManager::createWallpaper(int index)
+void WallpaperManager::dispose(WallPaper *wallpaper)
+{
+    wallpaper->hideWallpaper();
+    wallpaper->detachFromDesktop();
+    delete wallpaper;
+}
+
+WallPaper *WallpaperManager::createWallpaper(int index, WallPaper *frameSource)
 {
     if (m_wallpapers.contains(index))
-        return;
+        return nullptr;
     if (index >= QGuiApplication::screens().size())
         index = 0;
     QScreen *screen = nullptr;
     if (index < 0 || index >= SystemHelper::screenCount() || !SystemHelper::screenAt(index, screen))
-        return;
-    WallPaper *wallpaper = m_factory(screen);
+        return nullptr;
+    WallPaper *wallpaper = frameSource ? new MirrorWallPaper(screen, frameSource) : m_factory(screen);
     if (!wallpaper)
-        return;
+        return nullptr;
     connect(wallpaper, &WallPaper::htmlLoadStatusChange, this, &WallpaperManager::onWebWallpaperLoadStatusChange);
     connect(wallpaper, &WallPaper::coverageChanged, this, &WallpaperManager::onWallpaperCoverageChanged);
     m_wallpapers.insert(index, wallpaper);
     wallpaper->attachToDesktop();
+    return wallpaper;
 }
 
 bool WallpaperManager::createWallpapers(const QVector<int> &indexes)
 {
     closeWallpapers(-1);
-    for (int index : indexes)
-        createWallpaper(index);
-    return !indexes.isEmpty();
+    if (indexes.isEmpty())
+        return false;
+    // The same wallpaper on every screen is played once: one page, on the
+    // largest screen, and the other screens show its frames, scaled down
+    // where they are smaller. A page that cannot hand out its frames is
+    // played on every screen.
+    const int pageIndex = largestScreen(indexes);
+    WallPaper *page = createWallpaper(pageIndex);
+    for (int index : indexes) {
+        if (index != pageIndex)
+            createWallpaper(index, page && page->sharesFrames() ? page : nullptr);
+    }
+    return true;
+}
+
+int WallpaperManager::largestScreen(const QVector<int> &indexes)
+{
+    int largest = indexes.value(0, 0);
+    qint64 largestArea = -1;
+    for (int index : indexes) {
+        QScreen *screen = nullptr;
+        if (!SystemHelper::screenAt(index, screen) || !screen)
+            continue;
+        const qint64 area = qint64(screen->geometry().width()) * screen->geometry().height();
+        if (area > largestArea) {
+            largest = index;
+            largestArea = area;
+        }
+    }
+    return largest;
 }
 
 void WallpaperManager::sendVoiceState(bool voiced)
@@ -216,9 +255,9 @@ void WallpaperManager::sendVoiceState(bool voiced)
     const QString mute = PageEvent::buildVoiceEvent(false);
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
         sendEvent(wallpaper, mute);
-    // Sound plays on the lowest-index screen only.
+    // Sound plays on one screen only: the lowest-index one with a page.
     if (voiced) {
-        if (WallPaper *first = firstWallpaper())
+        if (WallPaper *first = firstPage())
             sendEvent(first, PageEvent::buildVoiceEvent(true));
     }
 }
@@ -230,7 +269,7 @@ void WallpaperManager::sendEvent(WallPaper *wallpaper, const QString &event)
 
 void WallpaperManager::assignPageSound()
 {
-    const WallPaper *first = firstWallpaper();
+    const WallPaper *first = firstPage();
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
         wallpaper->setPageVoiced(m_soundOn && wallpaper == first);
 }
@@ -245,6 +284,15 @@ void WallpaperManager::loadContentEverywhere()
 WallPaper *WallpaperManager::firstWallpaper() const
 {
     return m_wallpapers.isEmpty() ? nullptr : m_wallpapers.first();
+}
+
+WallPaper *WallpaperManager::firstPage() const
+{
+    for (WallPaper *wallpaper : m_wallpapers) {
+        if (!wallpaper->frameSource())
+            return wallpaper;
+    }
+    return nullptr;
 }
 
 void WallpaperManager::onScreenGeometryChange()
@@ -392,8 +440,9 @@ void WallpaperManager::onWebWallpaperLoadStatusChange(int nStatus, const QString
     if (!m_wallpapers.isEmpty() && nStatus == 1)
         m_lastPlayMessage = strMsg;
 
+    // Windows that show another's frames have no page to wait for.
     for (WallPaper *wallpaper : qAsConst(m_wallpapers)) {
-        if (!wallpaper->isReady())
+        if (!wallpaper->frameSource() && !wallpaper->isReady())
             return;
     }
 
@@ -404,8 +453,10 @@ void WallpaperManager::onWebWallpaperLoadStatusChange(int nStatus, const QString
         event = PageEvent::buildSyncEvent(m_lastPlayMessage);
         qDebug().noquote() << "sync event:" << event;
     }
-    const WallPaper *first = firstWallpaper();
+    const WallPaper *first = firstPage();
     for (WallPaper *wallpaper : qAsConst(m_wallpapers)) {
+        if (wallpaper->frameSource())
+            continue;
         wallpaper->setReady(false);
         sendEvent(wallpaper, event);
         if (nStatus == 0) {

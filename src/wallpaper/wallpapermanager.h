@@ -84,8 +84,15 @@ private:
     // Keeps the windows where the icon layer wants them (keepPlaced) or only
     // looks, and tells when they start hiding the icons.
     void followDesktop(bool keepPlaced);
-    void createWallpaper(int index);
+    // The window for one screen: one that shows frameSource's frames, or
+    // else one of the factory's. Null when none was made.
+    WallPaper *createWallpaper(int index, WallPaper *frameSource = nullptr);
     bool createWallpapers(const QVector<int> &indexes);
+    // Of the given screens, the one with the most pixels (the first of
+    // those alike).
+    static int largestScreen(const QVector<int> &indexes);
+    // Hides, detaches and deletes a window that left the map.
+    static void dispose(WallPaper *wallpaper);
     void sendVoiceState(bool voiced);
     // Pauses or wakes one window's page by its own covered state.
     void applyCoverage(WallPaper *wallpaper);
@@ -97,6 +104,8 @@ private:
     // Starts the coverage poll and gives the sound back that hiding took.
     void resumeAfterShow();
     WallPaper *firstWallpaper() const;
+    // The first window with a page of its own: the one that gets the sound.
+    WallPaper *firstPage() const;
 
     QMap<int, WallPaper *> m_wallpapers;
     bool m_voiced = true;

@@ -1,14 +1,18 @@
 #include "webwallpaper.h"
 
+#include "browser/enginebootstrap.h"
 #include "browser/playerinstaller.h"
 #include "browser/wallpaperpage.h"
 #include "config/settingconfig.h"
 #include "mine/minelibrary.h"
 
+#include <QChildEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QResizeEvent>
 #include <QUrlQuery>
 #include <QWebEngineView>
@@ -96,6 +100,7 @@ void WebWallPaper::loadAddress(const QUrl &address)
         m_page->setAudioMuted(!pageVoiced());
         m_view->setPage(m_page);
         m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_view->installEventFilter(this);
         m_view->show();
         connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
         connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
@@ -149,9 +154,50 @@ void WebWallPaper::publishToPage(const QString &argument, const QString &functio
     m_page->runJavaScript(code);
 }
 
+bool WebWallPaper::sharesFrames() const
+{
+    return EngineBootstrap::renderingMode() == RenderingPath::Mode::Software;
+}
+
+bool WebWallPaper::paintFrame(QPainter *painter)
+{
+    // The widget paints the image it rendered last; asking it for a new
+    // rendering (grabFramebuffer) would start it over on every call.
+    if (!m_frameWidget || !sharesFrames())
+        return false;
+    m_frameWidget->render(painter, QPoint(), QRegion(), QWidget::RenderFlags());
+    return true;
+}
+
+bool WebWallPaper::eventFilter(QObject *watched, QEvent *event)
+{
+    // A child is added while it is still being made: it is known for what
+    // it is once polished.
+    if (watched == m_view && (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildRemoved))
+        followFrameWidget();
+    return WallPaper::eventFilter(watched, event);
+}
+
+void WebWallPaper::followFrameWidget()
+{
+    if (!m_view || !sharesFrames())
+        return;
+    QQuickWidget *widget = m_view->findChild<QQuickWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    if (widget == m_frameWidget)
+        return;
+    if (m_frameWidget)
+        disconnect(m_frameWidget->quickWindow(), nullptr, this, nullptr);
+    m_frameWidget = widget;
+    // Rendered on this thread: the frame is in the widget's image when the
+    // signal comes.
+    if (widget)
+        connect(widget->quickWindow(), &QQuickWindow::afterRendering, this, &WallPaper::frameShown);
+}
+
 void WebWallPaper::onLoadFinished(bool ok)
 {
     m_loading = false;
+    followFrameWidget();
     // A page that failed to load does not count as ready: the start event
     // waits until it loads.
     if (!ok)
@@ -188,6 +234,7 @@ void WebWallPaper::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setClipRegion(region);
+    // Transparent where the window has an alpha channel, black elsewhere.
     painter.fillRect(rect(), QColor(0, 0, 0, 0));
 }
 

@@ -2,8 +2,10 @@
 
 #include "wallpaper/wallpaper.h"
 
+#include <QPointer>
 #include <QUrl>
 
+class QQuickWidget;
 class QWebEngineView;
 class WallpaperPage;
 
@@ -46,17 +48,28 @@ public:
     WallpaperPage *page() const { return m_page; }
     QWebEngineView *view() const { return m_view; }
 
+    // Where the engine's frames are drawn in software, the page's frames
+    // are in memory already and other screens can show them as they are.
+    // With OpenGL they would have to be read back from the graphics card.
+    bool sharesFrames() const override;
+    bool paintFrame(QPainter *painter) override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyPause();
     void onLoadFinished(bool ok);
     void onPageMessage(const QString &text);
+    // Follows the widget the engine draws the page into: it is made with
+    // the page's first view of a document and again after a renderer ended.
+    void followFrameWidget();
 
     QWebEngineView *m_view = nullptr;
     WallpaperPage *m_page = nullptr;
+    QPointer<QQuickWidget> m_frameWidget;
     bool m_loading = false;
     bool m_paused = false;
 };

@@ -8,6 +8,7 @@
 #include "app/mainwindow.h"
 #include "app/systemtray.h"
 #include "config/settingconfig.h"
+#include "mine/minelibrary.h"
 #include "report/reporter.h"
 #include "ui/dlgbubbletip.h"
 #include "ui/dlgyesno.h"
@@ -49,6 +50,8 @@ private slots:
     void soundEntryFollowsSupport_data();
     void soundEntryFollowsSupport();
     void wallpaperStartsWhenTheResourceRequestFails();
+    void cachedSelectionStartsWithoutTheService_data();
+    void cachedSelectionStartsWithoutTheService();
     void firstCatalogueIsAdoptedAndTheNextCheckStarts();
     void userCheckSaysUpToDate();
     void programUpdateStartsTheUpdater();
@@ -112,6 +115,15 @@ private:
         return record.value("uploadContent").toObject().value("logInfo").toObject().value("actionId").toInt();
     }
 
+    // How many requests of that path the service has received.
+    int serviceRequests(const QString &path)
+    {
+        int count = 0;
+        for (const QJsonValue &request : m_server->requests())
+            count += request.toObject().value(QStringLiteral("path")).toString() == path;
+        return count;
+    }
+
     void pointServicesAtServer()
     {
         SettingConfig *config = SettingConfig::instance();
@@ -144,15 +156,17 @@ void TestMainWindow::init()
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("cache")));
     m_log.clear();
     // The update check asks the local content service: no program update,
-    // and no catalogue (404), so the wallpaper starts once the resource
-    // request has given up.
+    // and no catalogue (404). The built-in wallpaper starts at once; the
+    // cases begin once the check has given up.
     pointServicesAtServer();
     writeServiceReply(QStringLiteral("getLatestRelease.json"), R"({"has_update":false})");
     QFile::remove(m_serverRoot.filePath(QStringLiteral("api/getResource.json")));
     ApplicationInfo::resetRetryCounts();
     DataCenter::resetForTests();
     m_window = std::make_unique<MainWindow>();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->wallpaperManager()->isAnyWallpaperVisible(), 30000);
+    QSignalSpy checked(m_window->applicationInfo(), &ApplicationInfo::resourceInfoQueryErr);
+    QTRY_VERIFY_WITH_TIMEOUT(checked.count() > 0, 30000);
+    QVERIFY(m_window->wallpaperManager()->isAnyWallpaperVisible());
     // The error records of that start are not what the cases look at.
     QVERIFY(Reporter::instance()->flush(30000));
     QVERIFY(m_server->clearUploads());
@@ -162,6 +176,7 @@ void TestMainWindow::init()
 void TestMainWindow::cleanup()
 {
     m_window.reset();
+    m_server->clearFaults();
     Reporter::instance()->flush(30000);
     m_server->clearUploads();
     m_env.reset();
@@ -223,10 +238,14 @@ void TestMainWindow::soundEntryFollowsSupport()
 void TestMainWindow::wallpaperStartsWhenTheResourceRequestFails()
 {
     m_window.reset();
+    // A wallpaper chosen before whose files are gone: the update check may
+    // bring them back, so the start waits for its answer.
+    SettingConfig::instance()->setCurRes(0, QStringLiteral("tide"));
     m_window = std::make_unique<MainWindow>();
     WallpaperManager *manager = m_window->wallpaperManager();
     QVERIFY(manager);
     // Nothing shows before the update check has had its say.
+    QTRY_VERIFY(serviceRequests(QStringLiteral("/mock/956/api/getLatestRelease")) > 0);
     QVERIFY(!manager->isAnyWallpaperVisible());
     QVERIFY(!SettingConfig::instance()->value(Settings::IsUserUpdate));
     QTRY_VERIFY_WITH_TIMEOUT(manager->isAnyWallpaperVisible(), 30000);
@@ -245,6 +264,60 @@ void TestMainWindow::wallpaperStartsWhenTheResourceRequestFails()
     m_window->onStartWallpaper();
     QCOMPARE(manager->wallpapers().value(0), first);
     QVERIFY(!manager->isAnyWallpaperVisible());
+}
+
+void TestMainWindow::cachedSelectionStartsWithoutTheService_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("selection");
+    QTest::addColumn<bool>("filesInCache");
+    QTest::addColumn<bool>("startsAtOnce");
+    QTest::newRow("built-in wallpaper, empty cache") << 0 << "gray" << false << true;
+    QTest::newRow("downloaded wallpaper") << 0 << "tide" << true << true;
+    QTest::newRow("wallpaper whose files are gone") << 0 << "tide" << false << false;
+    // An own wallpaper no longer in the cache plays the built-in one.
+    QTest::newRow("own wallpaper") << MineLibrary::ResType << "m1" << false << true;
+}
+
+// A service that takes the requests and never answers (a hanging server, a
+// half-open network at log-on) holds up only what needs it.
+void TestMainWindow::cachedSelectionStartsWithoutTheService()
+{
+    QFETCH(int, type);
+    QFETCH(QString, selection);
+    QFETCH(bool, filesInCache);
+    QFETCH(bool, startsAtOnce);
+    m_window.reset();
+    const QString release = QStringLiteral("/mock/956/api/getLatestRelease");
+    const QString resource = QStringLiteral("/cls/backyard/api/getResource");
+    QVERIFY(m_server->setFault(release, {{QStringLiteral("hang"), 1}}));
+    QVERIFY(m_server->setFault(resource, {{QStringLiteral("hang"), 1}}));
+    SettingConfig *config = SettingConfig::instance();
+    const QString cache = config->getCacheDir();
+    // A catalogue with one wallpaper of two videos.
+    const QByteArray catalogue = R"({"retcode":0,"data":{"sweet_conf":{"min_version":"1.0","resources":[)"
+                                 R"({"style":"tide","videos":[{"key":"calm","video":"http://h/tide_calm.mp4"},)"
+                                 R"({"key":"swell","video":"http://h/tide_swell.mp4"}]}]},)"
+                                 R"("group_videos":{"min_version":"1.0"}}})";
+    QVERIFY(writeFile(cache + QStringLiteral("/model.dd"), DataCenter::serialize(QJsonDocument::fromJson(catalogue))));
+    if (filesInCache) {
+        QVERIFY(writeFile(cache + QStringLiteral("/vesk/tide/tide_calm.mp4"), "calm"));
+        QVERIFY(writeFile(cache + QStringLiteral("/vesk/tide/tide_swell.mp4"), "swell"));
+    }
+    config->setCurRes(type, selection);
+    DataCenter::resetForTests();
+
+    m_window = std::make_unique<MainWindow>();
+    WallpaperManager *manager = m_window->wallpaperManager();
+    // The release check is out and unanswered.
+    QTRY_VERIFY(serviceRequests(release) > 0);
+    if (startsAtOnce)
+        QTRY_VERIFY(manager->isAnyWallpaperVisible());
+    else
+        QVERIFY(!manager->isAnyWallpaperVisible());
+    // Still no answer: the check has not even got to the catalogue.
+    QCOMPARE(serviceRequests(resource), 0);
+    QVERIFY(m_server->clearFaults());
 }
 
 void TestMainWindow::firstCatalogueIsAdoptedAndTheNextCheckStarts()

@@ -89,8 +89,8 @@ void TestMainWindowMigration::init()
     QVERIFY2(WebFixture::prepareCache(m_oldCache, &error), qPrintable(error));
     SettingConfig::instance()->setCacheDir(m_oldCache);
     SettingConfig::instance()->setCurRes(0, QStringLiteral("still"));
-    // No service answers (nothing listens on port 1): the wallpaper starts
-    // once the resource request has given up.
+    // No service answers (nothing listens on port 1); the wallpaper in the
+    // cache needs none and starts at once.
     for (const auto *key : {&Settings::ReleaseUrl, &Settings::ResourceUrl, &Settings::LogUrl})
         SettingConfig::instance()->setValue(*key, QStringLiteral("http://127.0.0.1:1/none"));
     m_window = std::make_unique<MainWindow>();

@@ -118,6 +118,7 @@ private slots:
     void delayFault();
     void stallFault();
     void stalledClientMayLeave();
+    void hangFault();
     void ignoreRangeFault();
     void truncateFault();
     void rateFault();
@@ -364,6 +365,22 @@ void TestContentd::stalledClientMayLeave()
     connect(reply, &QIODevice::readyRead, this, [&] { received += reply->readAll().size(); });
     QTRY_COMPARE_WITH_TIMEOUT(received, qint64(100), ReplyTimeoutMs);
     QCOMPARE(reply->isFinished(), false);
+    reply->abort();
+    reply->deleteLater();
+    QCOMPARE(fetch(m_manager, request(QStringLiteral("/a.bin"))).body, m_data);
+}
+
+void TestContentd::hangFault()
+{
+    // The request is taken and nothing comes back while the client waits;
+    // once it gives up, the service lets go and goes on serving.
+    m_server->clearRequests();
+    QNetworkReply *reply = m_manager.get(request(QStringLiteral("/a.bin?hang=1")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests().size(), 1, ReplyTimeoutMs);
+    QSignalSpy metaData(reply, &QNetworkReply::metaDataChanged);
+    QVERIFY(!metaData.wait(1000));
+    QCOMPARE(reply->isFinished(), false);
+    QCOMPARE(reply->bytesAvailable(), qint64(0));
     reply->abort();
     reply->deleteLater();
     QCOMPARE(fetch(m_manager, request(QStringLiteral("/a.bin"))).body, m_data);

@@ -129,6 +129,7 @@ private slots:
     void coverage_data();
     void coverage();
     void coverageFollowsWindowManager();
+    void coverageFollowsPropertyChanges();
 
 private:
     WorkerWinManger *manager() { return WorkerWinManger::GetInstance(); }
@@ -552,6 +553,28 @@ void DesktopTest::coverageFollowsWindowManager()
     QTRY_VERIFY(!manager()->IsWindowCovered(id));
 
     QVERIFY(!manager()->IsWindowCovered(0));
+}
+
+// The answer is worked out again after a change that moves no window: a
+// client's own property, read nowhere but in the coverage test.
+void DesktopTest::coverageFollowsPropertyChanges()
+{
+    QWidget *widget = attachedWallpaper(PrimaryScreen);
+    QVERIFY(widget);
+    const WId id = widget->winId();
+    const Xid cover = xwindow(maximised());
+    QVERIFY(manager()->IsWindowCovered(id));
+    QVERIFY(manager()->IsWindowCovered(id));
+
+    // The window manager copies the opacity to its frame in its own time.
+    XWindows::setCardinal(cover, "_NET_WM_WINDOW_OPACITY", 0);
+    QTRY_VERIFY(!manager()->IsWindowCovered(id));
+    XWindows::removeProperty(cover, "_NET_WM_WINDOW_OPACITY");
+    QTRY_VERIFY(manager()->IsWindowCovered(id));
+
+    // A client that goes while the window manager's frame is still there.
+    XWindows::destroy(cover);
+    QTRY_VERIFY(!manager()->IsWindowCovered(id));
 }
 
 int main(int argc, char **argv)

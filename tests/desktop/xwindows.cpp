@@ -187,6 +187,22 @@ long cardinal(Xid window, const char *property, long fallback)
     return values.empty() ? fallback : static_cast<long>(values.front() & 0xFFFFFFFFul);
 }
 
+void setCardinal(Xid window, const char *property, long value)
+{
+    ErrorTrap trap;
+    const unsigned long item = static_cast<unsigned long>(value) & 0xFFFFFFFFul;
+    XChangeProperty(dpy(), window, XInternAtom(dpy(), property, False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&item), 1);
+    XSync(dpy(), False);
+}
+
+void removeProperty(Xid window, const char *property)
+{
+    ErrorTrap trap;
+    XDeleteProperty(dpy(), window, XInternAtom(dpy(), property, False));
+    XSync(dpy(), False);
+}
+
 bool hasProperty(Xid window, const char *property)
 {
     bool present = false;

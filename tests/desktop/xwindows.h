@@ -46,6 +46,9 @@ bool hasAtom(Xid window, const char *property, const char *atom);
 // A CARDINAL property, or fallback when it is missing.
 long cardinal(Xid window, const char *property, long fallback = -1);
 bool hasProperty(Xid window, const char *property);
+// Writes or removes a property on the X server at once.
+void setCardinal(Xid window, const char *property, long value);
+void removeProperty(Xid window, const char *property);
 
 // Position of the window's top-left pixel on the root window.
 bool rootPosition(Xid window, int *x, int *y);

@@ -161,9 +161,9 @@ def main():
     hd.click(hd.find(copy_mode, "check box"))
     hd.click(hd.find(dialog, "push button", "确定"))
     log.wait(r'wallpaper started: wallpaper "aurora"')
-    # Both screens' pages play the theme's video, which they get through the
-    # program's own scheme.
-    log.wait(r"\[player\] playing haloscape://vesk/\?theme=aurora", count=2, timeout=90)
+    # One page plays the theme's video, which it gets through the program's
+    # own scheme; the second screen shows its frames.
+    log.wait(r"\[player\] playing haloscape://vesk/\?theme=aurora", timeout=90)
     def wallpaper_windows():
         return sorted(hd.extents(window)[:2] for window in (app.getChildAtIndex(i) for i in range(app.childCount))
                       if window.getRoleName() == "filler" and hd.extents(window)[2:] == (SCREEN_W, SCREEN_H))
@@ -217,7 +217,7 @@ def main():
     use_now = hd.wait_for("the download to finish", use_now_button, timeout=120)
     before = hd.region_colour(*SCREEN1_SPOT)
     hd.click(use_now[0])
-    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", count=2, timeout=60)
+    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", timeout=60)
     hd.wait_for("the screens to show the new theme", lambda: hd.distance(
         hd.region_colour(*SCREEN1_SPOT), before) > 20, timeout=20)
     check(True, "the page switched: screen 2 changed from %s to %s" % (before, hd.region_colour(*SCREEN1_SPOT)))
@@ -267,7 +267,7 @@ def main():
     check(ini_value("SETTING", "cache_dir") == moved_cache, "the setting names the new cache folder")
     check(os.path.isfile(os.path.join(moved_cache, "vesk/ocean/ocean_waves.mp4")), "the theme moved with the cache")
     check(not os.path.exists(os.path.join(CACHE, "vesk")), "the old cache folder no longer holds the wallpapers")
-    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", count=2, timeout=90)
+    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", timeout=90)
     log.wait(re.escape("file://" + moved_cache + "/player/dist/"), timeout=30)
     wallpaper_plays(SCREEN0_SPOT, "screen 1")
     wallpaper_plays(SCREEN1_SPOT, "screen 2")
@@ -345,7 +345,7 @@ def main():
     log.wait(r"version=" + re.escape(NEW_VERSION), timeout=90)
     expect_record(104, NEW_VERSION)
     app = hd.application(new_pid)
-    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", count=2, timeout=90)
+    log.wait(r"\[player\] playing haloscape://vesk/\?theme=ocean", timeout=90)
     wallpaper_plays(SCREEN0_SPOT, "screen 1")
     hd.screenshot(os.path.join(WORK, "shots/7-updated.png"))
 

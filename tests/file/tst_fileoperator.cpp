@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -40,6 +41,18 @@ const QMap<QString, QByteArray> kTree{
     {QStringLiteral("game/v1.mp4"), QByteArray(5000, 'v')},
     {QStringLiteral("player/dist/index.html"), QByteArray("<html/>")},
 };
+
+// The progress reports of a run end with every file done, counting up.
+bool progressEndsComplete(const QSignalSpy &progress, int files)
+{
+    int previous = 0;
+    for (const QList<QVariant> &report : progress) {
+        if (report.at(1).toInt() != files || report.at(0).toInt() <= previous)
+            return false;
+        previous = report.at(0).toInt();
+    }
+    return previous == files;
+}
 
 bool writeTree(const QString &root)
 {
@@ -94,6 +107,8 @@ private slots:
     void deletesTreeAndEmptiedParents();
     void refusesDeletingTheCopyTarget();
     void deletesLinksWithoutFollowingThem();
+    void progressIsPaced_data();
+    void progressIsPaced();
     void cancelsBetweenFiles_data();
     void cancelsBetweenFiles();
     void cancelWhilePausedTouchesNoFile();
@@ -116,8 +131,7 @@ void FileOperatorTest::copiesTree()
     op.onCopyDirFiles();
 
     QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
-    QCOMPARE(progress.size(), kTree.size());
-    QCOMPARE(progress.last(), QVariantList({kTree.size(), kTree.size()}));
+    QVERIFY(progressEndsComplete(progress, kTree.size()));
     QCOMPARE(filesUnder(dst), filesUnder(src));
     for (auto it = kTree.cbegin(); it != kTree.cend(); ++it)
         QCOMPARE(readFile(dst + QLatin1Char('/') + it.key()), it.value());
@@ -171,7 +185,8 @@ void FileOperatorTest::keepsIdenticalFilesAndReplacesDifferentOnes()
     op.onCopyDirFiles();
 
     QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
-    QCOMPARE(progress.size(), kTree.size());
+    // Kept files count as done.
+    QVERIFY(progressEndsComplete(progress, kTree.size()));
     for (const QString &name : kTree.keys()) {
         const QString target = dst + QLatin1Char('/') + name;
         QCOMPARE(readFile(target), kTree.value(name));
@@ -248,8 +263,7 @@ void FileOperatorTest::deletesTreeAndEmptiedParents()
         op.setDelDir(parent + QStringLiteral("/haloscapecache"));
         op.onDelDir();
         QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
-        QCOMPARE(progress.size(), kTree.size());
-        QCOMPARE(progress.last(), QVariantList({kTree.size(), kTree.size()}));
+        QVERIFY(progressEndsComplete(progress, kTree.size()));
         QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/haloscapecache")));
     }
     QVERIFY(!QFileInfo::exists(lonelyParent));
@@ -290,6 +304,41 @@ void FileOperatorTest::deletesLinksWithoutFollowingThem()
     QCOMPARE(finish.takeFirst().at(0).toInt(), 1);
     QVERIFY(!QFileInfo(root).exists() && !QFileInfo(root + QStringLiteral("/linked")).isSymLink());
     QCOMPARE(readFile(outside), QByteArray("precious"));
+}
+
+void FileOperatorTest::progressIsPaced_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::newRow("copy") << true;
+    QTest::newRow("delete") << false;
+}
+
+// A tree of many small files is reported at a pace a progress bar can use,
+// not once a file, and the last report says that all of them are done.
+void FileOperatorTest::progressIsPaced()
+{
+    QFETCH(bool, copy);
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    constexpr int Files = 400;
+    for (int i = 0; i < Files; ++i)
+        QVERIFY(writeFile(QStringLiteral("%1/%2/f%3.bin").arg(src).arg(i % 8).arg(i), QByteArray(100, 'x')));
+    FileOperator op;
+    QSignalSpy progress(&op, copy ? &FileOperator::copyProgress : &FileOperator::delProgress);
+    QElapsedTimer clock;
+    clock.start();
+    if (copy) {
+        op.setCopyDirs(src, tmp.filePath(QStringLiteral("dst")));
+        op.onCopyDirFiles();
+    } else {
+        op.setDelDir(src);
+        op.onDelDir();
+    }
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(progressEndsComplete(progress, Files));
+    // The first, the last and one per interval between.
+    QVERIFY2(progress.size() <= 2 + elapsed / FileOperator::ProgressIntervalMs,
+             qPrintable(QStringLiteral("%1 reports in %2 ms").arg(progress.size()).arg(elapsed)));
 }
 
 void FileOperatorTest::cancelsBetweenFiles_data()

@@ -43,6 +43,7 @@ private slots:
     void renderingPathChosenAtStart_data();
     void renderingPathChosenAtStart();
     void crashIsDumpedAndNextStartSendsIt();
+    void wallpaperShowsWhileTheServiceHangs();
 
     void helpAndVersion_data();
     void helpAndVersion();
@@ -66,6 +67,9 @@ private:
     bool waitUntilListening(int timeoutMs = 60000, const QString &runtimeDir = {});
     // The action ids of the behaviour records the log service accepted.
     QList<int> reportedActions();
+    // Whether the screen shows the built-in wallpaper, a blue-grey gradient,
+    // at that point.
+    static bool builtInWallpaperAt(int x, int y);
 
     QTemporaryDir m_serverRoot;
     std::unique_ptr<ContentServer> m_server;
@@ -125,6 +129,7 @@ void TestStartup::cleanup()
         }
     }
     m_processes.clear();
+    m_server->clearFaults();
     m_env.reset();
 }
 
@@ -352,19 +357,52 @@ void TestStartup::renderingPathChosenAtStart()
     const QString line = errors.mid(errors.indexOf(QLatin1String("Rendering: "))).section(QLatin1Char('\n'), 0, 0);
     QCOMPARE(line, QStringLiteral("Rendering: ") + logged);
 
-    // The built-in wallpaper, a blue-grey gradient, fills the screen.
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const QRect area = screen->geometry();
-    auto wallpaperAt = [screen](int x, int y) {
-        const QColor colour = screen->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
-        return colour.blue() > colour.red() + 10;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(wallpaperAt(area.center().x(), area.center().y()), 60000);
-    QVERIFY(wallpaperAt(area.right() - 10, area.bottom() - 10));
+    // The built-in wallpaper fills the screen.
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    QTRY_VERIFY_WITH_TIMEOUT(builtInWallpaperAt(area.center().x(), area.center().y()), 60000);
+    QVERIFY(builtInWallpaperAt(area.right() - 10, area.bottom() - 10));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 0);
+}
+
+bool TestStartup::builtInWallpaperAt(int x, int y)
+{
+    const QColor colour = QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+    return colour.blue() > colour.red() + 10;
+}
+
+// A content service that takes the update check's requests and never answers
+// (a hanging server, a half-open network at log-on) does not keep the
+// desktop empty: the wallpaper needs nothing from it.
+void TestStartup::wallpaperShowsWhileTheServiceHangs()
+{
+    const QString release = QStringLiteral("/mock/956/api/getLatestRelease");
+    const QString resource = QStringLiteral("/cls/backyard/api/getResource");
+    QVERIFY(m_server->setFault(release, {{QStringLiteral("hang"), 1}}));
+    QVERIFY(m_server->setFault(resource, {{QStringLiteral("hang"), 1}}));
+    QVERIFY(m_server->clearRequests());
+    SettingConfig::instance()->setCurRes(0, QStringLiteral("gray"));
+    SettingConfig::instance()->sync();
+    auto program = startProgram();
+    QVERIFY(program->waitForStarted());
+
+    const QRect area = QGuiApplication::primaryScreen()->geometry();
+    QTRY_VERIFY_WITH_TIMEOUT(builtInWallpaperAt(area.center().x(), area.center().y()), 60000);
+    // On screen while the release check still waits for its first answer:
+    // the catalogue request, which follows it, has not gone out.
+    int releases = 0;
+    int resources = 0;
+    for (const QJsonValue &request : m_server->requests()) {
+        const QString path = request.toObject().value(QStringLiteral("path")).toString();
+        releases += path == release;
+        resources += path == resource;
+    }
+    QVERIFY(releases > 0);
+    QCOMPARE(resources, 0);
+    QVERIFY(m_server->clearFaults());
+    m_processes.push_back(std::move(program));
 }
 
 void TestStartup::helpAndVersion_data()

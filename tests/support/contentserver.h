@@ -17,6 +17,7 @@
 // Fault switches, as query parameters or as keys of setFault's object:
 //   status=N        answer N with a short text body
 //   delay_ms=N      wait N ms before the headers
+//   hang=1          take the request and never answer while the client waits
 //   stall_after=N   send N body bytes, then nothing until stall_ms (default
 //   stall_ms=N      600000) has passed or the client hangs up; then go on
 //   ignore_range=1  answer 200 with the whole file whatever Range says

@@ -11,6 +11,7 @@ namespace {
 const QString Primary = QStringLiteral("DUMMY0");
 const QString Second = QStringLiteral("DUMMY1");
 const QString SecondMode = QStringLiteral("1280x720b");
+const QString SmallerMode = QStringLiteral("960x540b");
 
 bool xrandr(const QStringList &arguments, QString *output = nullptr)
 {
@@ -52,8 +53,15 @@ bool ensureSecondMode()
                 QStringLiteral("725"), QStringLiteral("730"), QStringLiteral("750"), QStringLiteral("+hsync"),
                 QStringLiteral("+vsync")});
     }
+    if (!listing.contains(SmallerMode)) {
+        xrandr({QStringLiteral("--newmode"), SmallerMode, QStringLiteral("40.75"), QStringLiteral("960"),
+                QStringLiteral("992"), QStringLiteral("1088"), QStringLiteral("1216"), QStringLiteral("540"),
+                QStringLiteral("543"), QStringLiteral("548"), QStringLiteral("562"), QStringLiteral("-hsync"),
+                QStringLiteral("+vsync")});
+    }
     // Adding a mode the output already has fails harmlessly.
     xrandr({QStringLiteral("--addmode"), Second, SecondMode});
+    xrandr({QStringLiteral("--addmode"), Second, SmallerMode});
     return true;
 }
 
@@ -90,6 +98,17 @@ bool showSecond(Side side)
         right ? QRect(ScreenWidth, 0, ScreenWidth, ScreenHeight) : QRect(0, 0, ScreenWidth, ScreenHeight);
     return waitFor([&] {
         return QGuiApplication::screens().size() == 2 && geometry(Primary) == primary && geometry(Second) == second;
+    });
+}
+
+bool showSecondSmaller()
+{
+    if (!ensureSecondMode() || !xrandr({QStringLiteral("--output"), Second, QStringLiteral("--mode"), SmallerMode,
+                                        QStringLiteral("--right-of"), Primary}))
+        return false;
+    return waitFor([] {
+        return QGuiApplication::screens().size() == 2 && geometry(Primary) == QRect(0, 0, ScreenWidth, ScreenHeight) &&
+               geometry(Second) == QRect(ScreenWidth, 0, 960, 540);
     });
 }
 

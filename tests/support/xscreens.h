@@ -19,6 +19,9 @@ bool available();
 // Switches DUMMY1 on beside DUMMY0 (or moves it there); true once Qt has two
 // screens in that layout.
 bool showSecond(Side side = Side::RightOfPrimary);
+// Switches DUMMY1 on right of DUMMY0 at 960x540, a smaller screen of the
+// same shape; true once Qt has it.
+bool showSecondSmaller();
 // Switches DUMMY1 off and puts DUMMY0 back at 0,0; true once Qt has one screen.
 bool hideSecond();
 // The geometry Qt gives the screen of that output, or a null rect.

@@ -89,8 +89,8 @@ void TestScreenDialogs::init()
 {
     m_env = std::make_unique<TestEnv>();
     SettingConfig::instance()->setCacheDir(m_env->path(QStringLiteral("haloscapecache")));
-    // No service answers (nothing listens on port 1): the wallpaper starts
-    // once the resource request has given up.
+    // No service answers (nothing listens on port 1); the built-in wallpaper
+    // needs none and starts at once.
     for (const auto *key : {&Settings::ReleaseUrl, &Settings::ResourceUrl, &Settings::LogUrl})
         SettingConfig::instance()->setValue(*key, QStringLiteral("http://127.0.0.1:1/none"));
     DataCenter::resetForTests();

@@ -361,7 +361,8 @@ void SettingDialogsTest::migrationSucceeds()
     QVERIFY(dialog.start());
     QCOMPARE(dialog.exec(), int(QDialog::Accepted));
 
-    QCOMPARE(copied.count(), files);
+    // Reported at a pace a bar can follow, the last report with every file.
+    QVERIFY(copied.count() >= 1 && copied.count() <= files);
     QCOMPARE(copied.last().at(0).toInt(), files);
     QCOMPARE(copied.last().at(1).toInt(), files);
     QCOMPARE(storedAtFirstDelete, target);

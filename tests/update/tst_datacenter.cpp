@@ -11,6 +11,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
@@ -179,6 +180,48 @@ private slots:
         QCOMPARE(config->getDownloadStatus(QStringLiteral("novideo")), 4);
         QCOMPARE(config->value(Settings::CurVeskVer), QStringLiteral("1.2.3"));
         QCOMPARE(config->value(Settings::CurStatuslessVer), QStringLiteral("4.5"));
+    }
+
+    void localFiles_data()
+    {
+        QTest::addColumn<bool>("game");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("files"); // written under the cache, "name:size"
+        QTest::addColumn<bool>("expected");
+        const QStringList sea{QStringLiteral("vesk/sea/movie.mp4:10"), QStringLiteral("vesk/sea/wave.webm:20")};
+        QTest::newRow("every file of a wallpaper") << false << "sea" << sea << true;
+        QTest::newRow("one file missing") << false << "sea" << QStringList(sea.mid(0, 1)) << false;
+        QTest::newRow("an empty file") << false << "sea" << QStringList{sea.at(0), "vesk/sea/wave.webm:0"} << false;
+        QTest::newRow("a wallpaper without videos") << false << "novideo" << QStringList() << false;
+        QTest::newRow("a wallpaper not in the catalogue") << false << "tide" << sea << false;
+        QTest::newRow("a game video") << true << "7" << QStringList{"game/seven.mp4:5"} << true;
+        QTest::newRow("a game video not on disk") << true << "7" << QStringList() << false;
+        QTest::newRow("a game video not in the catalogue") << true << "9" << QStringList{"game/seven.mp4:5"} << false;
+        // The same name as a game video is no wallpaper.
+        QTest::newRow("game id as a wallpaper") << false << "7" << QStringList{"game/seven.mp4:5"} << false;
+    }
+
+    // Whether the selection plays from the cache alone.
+    void localFiles()
+    {
+        QFETCH(bool, game);
+        QFETCH(QString, id);
+        QFETCH(QStringList, files);
+        QFETCH(bool, expected);
+        center->onResInfoReply(catalogue());
+        for (const QString &file : qAsConst(files)) {
+            const QString path = cache + QLatin1Char('/') + file.section(QLatin1Char(':'), 0, 0);
+            QDir().mkpath(QFileInfo(path).path());
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(QByteArray(file.section(QLatin1Char(':'), 1).toInt(), 'x'));
+        }
+        QCOMPARE(center->hasLocalFiles(game, id), expected);
+
+        // Without a valid catalogue nothing is known to be there.
+        writeModel(DataCenter::serialize(json(R"({"retcode":1})")));
+        center->loadLocalData();
+        QVERIFY(!center->hasLocalFiles(game, id));
     }
 
     void mapFollowsCacheDirAtLoad()

@@ -2,9 +2,11 @@
 
 #include "wallpaper/wallpaper.h"
 
+#include <QColor>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QPainter>
 #include <QString>
 #include <QTimer>
 
@@ -71,11 +73,36 @@ public:
         emit htmlLoadStatusChange(1, playMessage);
     }
 
+    // Hands out frames to windows on other screens, as a page drawn in
+    // software does. A frame is its left half in left, its right half in
+    // right; showFrame() draws a new one.
+    void setSharesFrames(bool shares) { m_sharesFrames = shares; }
+    bool sharesFrames() const override { return m_sharesFrames; }
+    void showFrame(QColor left, QColor right)
+    {
+        m_left = left;
+        m_right = right;
+        ++m_frames;
+        emit frameShown();
+    }
+    bool paintFrame(QPainter *painter) override
+    {
+        if (!m_frames)
+            return false;
+        painter->fillRect(0, 0, width() / 2, height(), m_left);
+        painter->fillRect(width() / 2, 0, width() - width() / 2, height(), m_right);
+        return true;
+    }
+
 private:
     QList<PageEventRecord> *m_log;
     int m_loads = 0;
     bool m_voicedAtLoad = false;
     int m_autoLoadMs = -1;
+    bool m_sharesFrames = false;
+    int m_frames = 0;
+    QColor m_left;
+    QColor m_right;
     int m_id;
     static inline int s_lastId = 0;
 };

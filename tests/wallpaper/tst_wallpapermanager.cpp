@@ -3,6 +3,7 @@
 
 #include "config/settingconfig.h"
 #include "desktop/workerutil.h"
+#include "wallpaper/mirrorwallpaper.h"
 #include "wallpaper/wallpapermanager.h"
 
 #include <QGuiApplication>
@@ -41,6 +42,8 @@ private slots:
     void geometryRebuildKeepsTheWallpaperShown();
     void coverAndWakeUpFollowARealWindow_data();
     void coverAndWakeUpFollowARealWindow();
+    void copiedFrameCoversItsScreen_data();
+    void copiedFrameCoversItsScreen();
 
 private:
     RecordingWallPaper *window(int index) const
@@ -404,6 +407,29 @@ void TestWallpaperManager::coverAndWakeUpFollowARealWindow()
 
     other.showMinimized();
     QTRY_COMPARE_WITH_TIMEOUT(lastCoverEvent(), wakeUp, 30000);
+}
+
+void TestWallpaperManager::copiedFrameCoversItsScreen_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<QRect>("shown");
+    QTest::newRow("same size") << QSize(1280, 720) << QSize(1280, 720) << QRect(0, 0, 1280, 720);
+    QTest::newRow("same shape, smaller") << QSize(1920, 1080) << QSize(1280, 720) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("narrower screen") << QSize(1920, 1080) << QSize(1280, 1024) << QRect(285, 0, 1350, 1080);
+    QTest::newRow("wider screen") << QSize(1280, 1024) << QSize(1920, 1080) << QRect(0, 152, 1280, 720);
+    QTest::newRow("portrait screen") << QSize(1920, 1080) << QSize(1080, 1920) << QRect(656, 0, 607, 1080);
+    QTest::newRow("no frame yet") << QSize() << QSize(1280, 720) << QRect();
+}
+
+// A screen that shows another screen's frames fills itself with the middle
+// of them, in its own shape, as the page fills its own window.
+void TestWallpaperManager::copiedFrameCoversItsScreen()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, screen);
+    QFETCH(QRect, shown);
+    QCOMPARE(MirrorWallPaper::coveredPart(frame, screen), shown);
 }
 
 QTEST_MAIN(TestWallpaperManager)

@@ -32,6 +32,8 @@ private slots:
     void singleScreen();
     void barrierWaitsForEveryPage();
     void everyScreenToSingleKeepsThatWindow();
+    void copyModePlaysOnePage_data();
+    void copyModePlaysOnePage();
     void singleScreenMovesToAnotherScreen();
     void screenHotPlug_data();
     void screenHotPlug();
@@ -42,6 +44,11 @@ private:
         return static_cast<RecordingWallPaper *>(m_manager->wallpapers().value(index));
     }
     static QScreen *screen(int index) { return QGuiApplication::screens().value(index); }
+    // What the X server shows at that point of the desktop.
+    static QColor shownAt(int x, int y)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(0, x, y, 1, 1).toImage().pixelColor(0, 0);
+    }
     // Every screen has exactly one wallpaper window, shown at its geometry.
     QString layoutProblem() const;
 
@@ -162,6 +169,69 @@ void TestWallpaperScreens::everyScreenToSingleKeepsThatWindow()
     QCOMPARE(describe(m_log), (QStringList{QStringLiteral("SCREEN_NUM_CHANGE@%1:1").arg(second->id()),
                                            QStringLiteral("VOICE_CHANGED@%1:0").arg(second->id()),
                                            QStringLiteral("VOICE_CHANGED@%1:100").arg(second->id())}));
+}
+
+void TestWallpaperScreens::copyModePlaysOnePage_data()
+{
+    QTest::addColumn<bool>("smallerSecond");
+    QTest::newRow("screens alike") << false;
+    QTest::newRow("smaller second screen") << true;
+}
+
+// The same wallpaper on every screen is played by one page, on the largest
+// screen; the other screen shows its frames at its own size, and the page
+// events go to the page alone, which is told of both screens.
+void TestWallpaperScreens::copyModePlaysOnePage()
+{
+    QFETCH(bool, smallerSecond);
+    QVERIFY(smallerSecond ? XScreens::showSecondSmaller() : XScreens::showSecond());
+    m_manager->setWindowFactory([this](QScreen *screen) {
+        auto *window = new RecordingWallPaper(screen, &m_log);
+        window->setSharesFrames(true);
+        return window;
+    });
+    m_manager->setScreenMode(false, -1);
+    m_manager->setWallpaperVisible(true);
+    QCOMPARE(m_manager->wallpapers().keys(), (QList<int>{0, 1}));
+    RecordingWallPaper *page = window(0);
+    WallPaper *copy = m_manager->wallpapers().value(1);
+    QVERIFY(!page->frameSource());
+    QCOMPARE(copy->frameSource(), page);
+    QCOMPARE(page->loads(), 1);
+    QCOMPARE(copy->screen(), screen(1));
+    QTRY_COMPARE_WITH_TIMEOUT(copy->geometry(), screen(1)->geometry(), 10000);
+
+    m_log.clear();
+    page->reportLoaded();
+    QCOMPARE(describe(m_log), (QStringList{QStringLiteral("START@%1").arg(page->id()),
+                                           QStringLiteral("SCREEN_NUM_CHANGE@%1:2").arg(page->id()),
+                                           QStringLiteral("VOICE_CHANGED@%1:100").arg(page->id())}));
+    m_log.clear();
+    page->reportPlayLimit(QStringLiteral(R"({"type":"PLAY","data":{"playCount":1,"limitCount":1}})"));
+    QCOMPARE(describe(m_log), QStringList{QStringLiteral("SYNC@%1").arg(page->id())});
+
+    // What the second screen shows: the page's frame, left half and right
+    // half where they belong at that screen's size, and each new frame.
+    const QRect second = screen(1)->geometry();
+    const int y = second.center().y();
+    page->showFrame(Qt::red, Qt::blue);
+    QTRY_COMPARE_WITH_TIMEOUT(shownAt(second.left() + second.width() / 4, y), QColor(Qt::red), 10000);
+    QCOMPARE(shownAt(second.left() + second.width() * 3 / 4, y), QColor(Qt::blue));
+    QCOMPARE(shownAt(second.left() + 1, second.top() + 1), QColor(Qt::red));
+    QCOMPARE(shownAt(second.right() - 1, second.bottom() - 1), QColor(Qt::blue));
+    page->showFrame(Qt::green, Qt::yellow);
+    QTRY_COMPARE_WITH_TIMEOUT(shownAt(second.left() + second.width() / 4, y), QColor(Qt::green), 10000);
+    QCOMPARE(shownAt(second.left() + second.width() * 3 / 4, y), QColor(Qt::yellow));
+
+    // To the second screen alone: the page moves there and keeps playing.
+    m_log.clear();
+    m_manager->setScreenMode(true, 1);
+    QCOMPARE(m_manager->wallpapers().keys(), QList<int>{1});
+    QCOMPARE(window(1), page);
+    QCOMPARE(page->loads(), 1);
+    QCOMPARE(page->screen(), screen(1));
+    QCOMPARE(describe(m_log, {QStringLiteral("SCREEN_NUM_CHANGE")}),
+             QStringList{QStringLiteral("SCREEN_NUM_CHANGE@%1:1").arg(page->id())});
 }
 
 void TestWallpaperScreens::singleScreenMovesToAnotherScreen()

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QImage>
 #include <QJsonDocument>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,22 +21,38 @@
 
 using namespace WebFixture;
 
-// Two wallpaper windows, one per screen, each with the real player page: the
-// pages start together and restart together.
+// The same wallpaper on both screens, with the real player page and engine:
+// one page plays it on the first screen and the second screen shows its
+// frames, so the video is decoded and drawn once. The page gets the events
+// of both screens' wallpaper.
 class WebDualTest : public QObject
 {
     Q_OBJECT
 private:
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<WallpaperManager> manager;
-    QVector<WebWallPaper *> windows;
-    QVector<qint64> loadedAt;
+    WebWallPaper *page = nullptr;
+    WallPaper *copy = nullptr;
+    qint64 loadedAt = 0;
 
-    void publishPlay(WebWallPaper *wallpaper, const QString &data)
+    void publishPlay(const QString &data)
     {
-        runJs(wallpaper->page(),
+        runJs(page->page(),
               QStringLiteral("HaloscapeBridge.publish(JSON.stringify({type: 'PLAY', time: Date.now(), data: %1}))")
                   .arg(data));
+    }
+    // A 3 x 3 grid of points of a screen, as the X server shows them.
+    static QVector<QRgb> grid(QScreen *screen)
+    {
+        const QRect area = screen->geometry();
+        const QImage desktop =
+            QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        QVector<QRgb> points;
+        for (int row = 1; row <= 3; ++row) {
+            for (int column = 1; column <= 3; ++column)
+                points << (desktop.pixel(column * area.width() / 4, row * area.height() / 4) & 0xffffff);
+        }
+        return points;
     }
 
 private slots:
@@ -48,23 +66,23 @@ private slots:
         QString error;
         QVERIFY2(prepareCache(env->path("haloscapecache"), &error), qPrintable(error));
 
-        // A two-minute theme: no play of the page's own ends during the test.
+        // A long theme: no play of the page's own ends during the test.
         SettingConfig::instance()->setCurRes(0, "still");
         manager = std::make_unique<WallpaperManager>();
         manager->setScreenMode(false, -1);
+        manager->setWallpaperVisible(true);
         QCOMPARE(manager->wallpapers().keys(), (QList<int>{0, 1}));
-        loadedAt.fill(0, 2);
-        for (int index : manager->wallpapers().keys()) {
-            auto *wallpaper = qobject_cast<WebWallPaper *>(manager->wallpapers().value(index));
-            QVERIFY(wallpaper);
-            windows << wallpaper;
-            connect(wallpaper, &WallPaper::htmlLoadStatusChange, this, [this, index](int status) {
-                if (status == 0)
-                    loadedAt[index] = QDateTime::currentMSecsSinceEpoch();
-            });
-        }
-        QCOMPARE(windows.at(0)->screen(), QGuiApplication::screens().at(0));
-        QCOMPARE(windows.at(1)->screen(), QGuiApplication::screens().at(1));
+        page = qobject_cast<WebWallPaper *>(manager->wallpapers().value(0));
+        QVERIFY(page);
+        copy = manager->wallpapers().value(1);
+        QCOMPARE(copy->frameSource(), page);
+        QVERIFY(!qobject_cast<WebWallPaper *>(copy));
+        QCOMPARE(page->screen(), QGuiApplication::screens().at(0));
+        QCOMPARE(copy->screen(), QGuiApplication::screens().at(1));
+        connect(page, &WallPaper::htmlLoadStatusChange, this, [this](int status) {
+            if (status == 0)
+                loadedAt = QDateTime::currentMSecsSinceEpoch();
+        });
     }
     void cleanupTestCase()
     {
@@ -75,119 +93,88 @@ private slots:
             XScreens::hideSecond();
     }
 
-    void startGoesOutAfterBothPagesLoaded()
+    void startGoesOutOnceThePageLoaded()
     {
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("SCREEN_NUM_CHANGE"), 60000);
-        QVERIFY(loadedAt.at(0) > 0 && loadedAt.at(1) > 0);
-        // When each page finished loading, by the page's own clock.
-        qint64 bothLoaded = 0;
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            bothLoaded = qMax(bothLoaded, runJs(wallpaper->page(), "performance.timing.loadEventEnd").toLongLong());
-        QVERIFY(bothLoaded > 0);
-        for (WebWallPaper *wallpaper : qAsConst(windows)) {
-            const QJsonArray events = pageEvents(wallpaper);
-            QStringList types;
-            for (const QJsonValue &event : events)
-                types << event.toObject().value("type").toString();
-            QCOMPARE(types.mid(0, 2), (QStringList{"START", "SCREEN_NUM_CHANGE"}));
-            QCOMPARE(types.count("START"), 1);
-            QVERIFY(events.at(0).toObject().value("time").toVariant().toLongLong() >= bothLoaded);
-            QCOMPARE(events.at(1).toObject().value("data").toObject().value("num").toInt(), 2);
-            QVERIFY(!wallpaper->isReady());
-        }
-        // Both play.
-        for (WebWallPaper *wallpaper : qAsConst(windows)) {
-            QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused && video.currentTime > 0.2").toBool(),
-                                     20000);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(page).contains("SCREEN_NUM_CHANGE"), 60000);
+        QVERIFY(loadedAt > 0);
+        const qint64 loaded = runJs(page->page(), "performance.timing.loadEventEnd").toLongLong();
+        QVERIFY(loaded > 0);
+        const QJsonArray events = pageEvents(page);
+        QStringList types;
+        for (const QJsonValue &event : events)
+            types << event.toObject().value("type").toString();
+        QCOMPARE(types.mid(0, 2), (QStringList{"START", "SCREEN_NUM_CHANGE"}));
+        QCOMPARE(types.count("START"), 1);
+        QVERIFY(events.at(0).toObject().value("time").toVariant().toLongLong() >= loaded);
+        // Two screens show the wallpaper.
+        QCOMPARE(events.at(1).toObject().value("data").toObject().value("num").toInt(), 2);
+        QVERIFY(!page->isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "!video.paused && video.currentTime > 0.2").toBool(), 20000);
     }
 
-    // In the mode that copies the wallpaper to every screen, sound belongs
-    // to the first screen from the start, without any toggle: the other
-    // page loads muted, and START repeats the volume of each page.
-    void onlyTheFirstPagePlaysSoundFromTheStart()
+    // What the user sees: the second screen moves with the first, and shows
+    // the same picture.
+    void secondScreenShowsThePagesFrames()
     {
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("START"), 60000);
-        QVERIFY(runJs(windows.at(0)->page(), "location.search").toString().contains("volume=100"));
-        QVERIFY(runJs(windows.at(1)->page(), "location.search").toString().contains("volume=0"));
-        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(0), "!video.muted && p.volume === 100").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(1), "video.muted && p.volume === 0").toBool(), 10000);
-        QCOMPARE(lastEvent(windows.at(0), "VOICE_CHANGED").value("data").toObject().value("volume").toInt(), 100);
-        QCOMPARE(lastEvent(windows.at(1), "VOICE_CHANGED").value("data").toObject().value("volume").toInt(), 0);
-    }
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "!video.paused && video.currentTime > 0.2").toBool(), 60000);
+        QScreen *first = QGuiApplication::screens().at(0);
+        QScreen *second = QGuiApplication::screens().at(1);
+        const QVector<QRgb> before = grid(second);
+        QTRY_VERIFY_WITH_TIMEOUT(grid(second) != before, 20000);
 
-    void coverAndWakeupReachEveryPage()
-    {
+        // Paused, both screens hold still on the same frame.
         manager->broadcastEvent(PageEvent::buildCoverEvent(true));
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "video.paused && p.covered").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "video.paused && p.covered").toBool(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(grid(second), grid(first), 10000);
+        QVERIFY(grid(second) != QVector<QRgb>(9, 0));
         manager->broadcastEvent(PageEvent::buildCoverEvent(false));
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused && !p.covered").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "!video.paused && !p.covered").toBool(), 10000);
     }
 
-    // SYNC waits for every page's limit and carries the data of the last
-    // PLAY at its limit, members of the page's own included.
-    void syncAfterEveryPageReachedItsLimit()
+    // The one page has the sound from the start, without any toggle, and
+    // START repeats its volume.
+    void thePagePlaysSoundFromTheStart()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(page).contains("START"), 60000);
+        QVERIFY(runJs(page->page(), "location.search").toString().contains("volume=100"));
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "!video.muted && p.volume === 100").toBool(), 10000);
+        QCOMPARE(lastEvent(page, "VOICE_CHANGED").value("data").toObject().value("volume").toInt(), 100);
+    }
+
+    // SYNC follows the page's limit and carries the data of its PLAY,
+    // members of the page's own included.
+    void syncAfterThePageReachedItsLimit()
     {
         manager->broadcastEvent(PageEvent::buildCoverEvent(true));
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "video.paused").toBool(), 10000);
-
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "video.paused").toBool(), 10000);
         // Counted, so a play that ended by itself under load does not count.
-        QVector<int> syncsBefore;
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            syncsBefore << eventTypes(wallpaper).count("SYNC");
-        publishPlay(windows.at(0), "{playCount: 5, limitCount: 5, page: 'first'}");
-        QTRY_VERIFY_WITH_TIMEOUT(windows.at(0)->isReady(), 10000);
-        QTest::qWait(500);
-        for (int i = 0; i < windows.size(); ++i)
-            QCOMPARE(eventTypes(windows.at(i)).count("SYNC"), syncsBefore.at(i));
-
-        publishPlay(windows.at(1), "{playCount: 5, limitCount: 5, extra: {note: 'mine', list: [1, 2]}}");
+        const int syncsBefore = eventTypes(page).count("SYNC");
+        publishPlay("{playCount: 5, limitCount: 5, extra: {note: 'mine', list: [1, 2]}}");
         const QJsonObject expected =
             QJsonDocument::fromJson(R"({"playCount":5,"limitCount":5,"extra":{"note":"mine","list":[1,2]}})").object();
-        for (int i = 0; i < windows.size(); ++i) {
-            WebWallPaper *wallpaper = windows.at(i);
-            QTRY_COMPARE_WITH_TIMEOUT(eventTypes(wallpaper).count("SYNC"), syncsBefore.at(i) + 1, 10000);
-            QCOMPARE(lastEvent(wallpaper, "SYNC").value("data").toObject(), expected);
-            QVERIFY(!wallpaper->isReady());
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(eventTypes(page).count("SYNC"), syncsBefore + 1, 10000);
+        QCOMPARE(lastEvent(page, "SYNC").value("data").toObject(), expected);
+        QVERIFY(!page->isReady());
         manager->broadcastEvent(PageEvent::buildCoverEvent(false));
     }
 
-    // Sound plays on the first screen only.
-    void soundOnTheFirstScreenOnly()
+    // Muted while the page reloads: the volume event meets a page that is
+    // loading and is lost, and the page would come back with the sound it
+    // had. START brings the mute.
+    void muteWhileThePageReloadsHolds()
     {
-        manager->setVoiced(true);
-        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(0), "!video.muted && p.volume === 100").toBool(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(1), "video.muted && p.volume === 0").toBool(), 10000);
-    }
-
-    // Muted while the pages reload: the volume events meet pages that are
-    // loading and are lost, and the first page would come back with the
-    // sound it had. START brings the mute.
-    void muteWhilePagesReloadHolds()
-    {
-        std::vector<std::unique_ptr<QSignalSpy>> started;
-        std::vector<std::unique_ptr<QSignalSpy>> finished;
-        for (WebWallPaper *wallpaper : qAsConst(windows)) {
-            started.push_back(std::make_unique<QSignalSpy>(wallpaper->page(), &QWebEnginePage::loadStarted));
-            finished.push_back(std::make_unique<QSignalSpy>(wallpaper->page(), &QWebEnginePage::loadFinished));
-        }
+        QSignalSpy started(page->page(), &QWebEnginePage::loadStarted);
+        QSignalSpy finished(page->page(), &QWebEnginePage::loadFinished);
         manager->onRefreshAllWebWallpaper();
-        for (const auto &spy : started)
-            QTRY_VERIFY_WITH_TIMEOUT(spy->count() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0, 20000);
         manager->setVoiced(false);
-
-        for (int i = 0; i < windows.size(); ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(finished.at(i)->count() > 0, 60000);
-            // The reloaded document's own events.
-            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(windows.at(i)).contains("START"), 60000);
-            QTRY_VERIFY_WITH_TIMEOUT(playerValue(windows.at(i), "video.muted && p.volume === 0").toBool(), 10000);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() > 0, 60000);
+        // The reloaded document's own events.
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(page).contains("START"), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(page, "video.muted && p.volume === 0").toBool(), 10000);
+        // And the second screen still follows the reloaded page.
+        const QVector<QRgb> before = grid(QGuiApplication::screens().at(1));
+        QTRY_VERIFY_WITH_TIMEOUT(grid(QGuiApplication::screens().at(1)) != before, 20000);
         manager->setVoiced(true);
     }
 };

@@ -35,9 +35,17 @@ bool Faults::set(const std::string &name, const std::string &value)
     if (name == "status")
         return toInt(value, status, 0, 999);
     if (name == "delay_ms")
-        return toInt(value, delayMs, 0, 3600000);
+        return toInt(value, delayMs, 0, MaxWaitMs);
+    if (name == "hang") {
+        // Takes the request and never answers: as long as the client waits
+        // (a server that hangs, a half-open network).
+        if (value != "0" && value != "1" && value != "true" && value != "false")
+            return false;
+        delayMs = value == "1" || value == "true" ? MaxWaitMs : 0;
+        return true;
+    }
     if (name == "stall_ms")
-        return toInt(value, stallMs, 0, 3600000);
+        return toInt(value, stallMs, 0, MaxWaitMs);
     if (name == "redirect")
         return toInt(value, redirect, 0, 100);
     if (name == "redirect_to") {

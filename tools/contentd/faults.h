@@ -14,8 +14,11 @@
 // control endpoint; the query wins for every switch it names.
 struct Faults
 {
+    // The longest wait a switch can ask for: an hour.
+    static constexpr int MaxWaitMs = 3600000;
+
     int status = 0;           // status=N: answer N with a short text body
-    int delayMs = 0;          // delay_ms=N: wait before sending the headers
+    int delayMs = 0;          // delay_ms=N: wait before sending the headers (hang=1: the longest wait)
     int64_t stallAfter = -1;  // stall_after=N: hold the body after N bytes...
     int stallMs = 600000;     // stall_ms=N: ...for this long, then go on
     bool ignoreRange = false; // ignore_range=1: answer 200 with everything
