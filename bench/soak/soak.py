@@ -40,6 +40,7 @@ import time
 import urllib.request
 
 import pyatspi
+from gi.repository import Atspi
 
 # The end-to-end test's driver: AT-SPI look-ups, real X input.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
@@ -590,6 +591,10 @@ def run(args, service, icon_manager):
         service.start()
         icon_manager.start(2)
 
+    # The driver's calls wait for the program's answer up to 10 s rather
+    # than the library's 0.8: on a loaded machine (the faults add load of
+    # their own) the program may take that long to answer.
+    Atspi.set_timeout(10000, 30000)
     # The accessibility bus must be up before the program starts, or Qt
     # never registers its windows on it.
     pyatspi.Registry.getDesktop(0)
