@@ -29,9 +29,10 @@ import urllib.request
 import halodriver as hd
 
 SCREEN_W, SCREEN_H = 1280, 720
-# A piece of each screen that no dialog of the program and no icon covers
-# (pcmanfm puts its icons down the left edge; dialogs open in the middle).
-SPOTS = [(1000, 40, 240, 120), (SCREEN_W + 1000, 40, 240, 120)]
+# Most of each screen, less the left edge where pcmanfm puts its icons: the
+# faults are judged while no dialog is open. Large, so that a smooth part of
+# a gradient never fills it all.
+SPOTS = [(400, 20, 860, 680), (SCREEN_W + 400, 20, 860, 680)]
 # The flat colour of pcmanfm's desktop window: what shows where the wallpaper is not.
 ICON_MANAGER_BG = "#5a3a1a"
 ICON_MANAGER_COLOUR = (0x5A, 0x3A, 0x1A)
@@ -60,34 +61,40 @@ def frame(spot):
                            "rgb:-"], check=True, stdout=subprocess.PIPE).stdout
 
 
-def changed_share(a, b, threshold=6):
-    """The share of pixels whose colour moved by more than threshold."""
+def changed_share(a, b, threshold=3, step=7):
+    """The share of pixels (every step-th) whose colour moved by more than threshold."""
     if len(a) != len(b) or not a:
         return 1.0
-    moved = sum(1 for i in range(0, len(a), 3)
+    pixels = range(0, len(a) - 2, 3 * step)
+    moved = sum(1 for i in pixels
                 if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > threshold)
-    return moved / (len(a) // 3)
+    return moved / len(pixels)
 
 
 def playing(spot, watch_seconds=3.0):
-    """True when the region shows a picture that moves: neither the icon
+    """True when the region shows a picture that moves: not the icon
     manager's flat colour nor the root's, nor a picture that stands still
     (a page whose renderer is gone)."""
     return not why_not_playing(spot, watch_seconds)
 
 
 def why_not_playing(spot, watch_seconds=3.0):
-    """What the region shows instead of a wallpaper that plays; "" when it plays."""
-    spread = hd.region_spread(*spot)
-    if spread <= 0.5:
-        return f"a flat colour ({hd.region_colour(*spot)})"
+    """What the region shows instead of a wallpaper that plays; "" when it plays.
+
+    Judged by movement alone: a wallpaper may hold a smooth, nearly flat
+    stretch, and a still picture may be anything."""
     first = frame(spot)
     deadline = time.monotonic() + watch_seconds
     while time.monotonic() < deadline:
         time.sleep(0.4)
-        if changed_share(first, frame(spot)) > 0.01:
+        if changed_share(first, frame(spot)) > 0.005:
             return ""
-    return f"a picture that stands still (spread {spread:.1f})"
+    spread = hd.region_spread(*spot)
+    colour = hd.region_colour(*spot)
+    if spread <= 0.5:
+        what = " (the icon manager's)" if hd.distance(colour, ICON_MANAGER_COLOUR) <= 8 else ""
+        return f"a flat colour {colour}{what}"
+    return f"a picture that stands still (mean {colour}, spread {spread:.1f})"
 
 
 # --- the pieces the faults act on -------------------------------------------
