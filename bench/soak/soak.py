@@ -20,6 +20,15 @@ again after a warm-up round (the start figure), once a minute, and at the end
 in the same state as at the start. Crashes: exits nobody asked for, dumps
 written, and renderers that died. Records: the behaviour records the program logged as
 sent against the ones the log service accepted.
+
+With --faults the use goes on while faults come every few minutes, one at a
+time and in turn (faults.py): the service killed and started again, the log
+service failing or hanging, a screen removed and added back, the icon manager
+(pcmanfm --desktop, which runs throughout) restarted, the cache's disk full,
+the page renderers killed. After each, the wallpaper must be back on every
+screen it belongs on (pixels read back from the X server: a picture that
+moves) by the program's second look at the screens, and every record made
+while the service was away must reach it once it is back.
 """
 import argparse
 import json
@@ -31,10 +40,12 @@ import time
 import urllib.request
 
 import pyatspi
+from gi.repository import Atspi
 
 # The end-to-end test's driver: AT-SPI look-ups, real X input.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import halodriver as hd  # noqa: E402
+import faults as ft  # noqa: E402
 
 SETTLE_SECONDS = 30
 # The engine's renderer dying is logged by the page (browser/wallpaperpage.cpp).
@@ -175,6 +186,34 @@ class Program:
                 return False
             time.sleep(0.5)
         return False
+
+    def log_mark(self):
+        """Where the log of this start stands now."""
+        return len((self.log_texts()[-1:] or [""])[0])
+
+    def count_since(self, mark, text):
+        current = (self.log_texts()[-1:] or [""])[0]
+        # A rotation starts the file again from nothing.
+        return (current[mark:] if len(current) >= mark else current).count(text)
+
+    def wait_for_count(self, mark, text, count, timeout):
+        """Waits until TEXT was logged COUNT times after MARK."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.count_since(mark, text) >= count:
+                return True
+            if not self.alive():
+                return False
+            time.sleep(0.25)
+        return False
+
+    def spool_count(self):
+        """Records waiting in the program's spool to be sent again."""
+        try:
+            with open(os.path.join(self.config, "log", "unsent-records"), errors="replace") as f:
+                return sum(1 for line in f if line.strip())
+        except OSError:
+            return 0
 
     def request(self, option):
         """`haloscape --OPTION` handed to the running instance; True when delivered."""
@@ -376,6 +415,139 @@ def dump_files(config):
     return sorted(os.listdir(folder))
 
 
+# --- faults -------------------------------------------------------------------
+
+class FaultRunner:
+    """Brings the faults on in turn, every `every` seconds, at moments when
+    the wallpaper is meant to be seen, and looks whether it comes back."""
+
+    # How long a wallpaper that was not back by the second look may still
+    # take before it counts as not back at all.
+    LATE_LIMIT_S = 90
+
+    def __init__(self, faults, every, program, driver, watch):
+        self.faults = faults
+        self.every = every
+        self.program = program
+        self.driver = driver
+        self.watch = watch
+        self.turn = 0
+        self.active = None
+        self.hold_until = 0.0
+        self.started = time.monotonic()
+        self.next_at = self.started + every
+        self.began = 0.0
+        self.deaths_before = set()
+        # The renderer deaths the faults caused (the rest are crashes).
+        self.caused_deaths = set()
+        # name -> [done, back on time, late, not back]
+        self.tally = {fault.name: [0, 0, 0, 0] for fault in faults}
+        self.late = []
+        self.errors = []
+
+    def expected_screens(self):
+        """The screens the wallpaper belongs on, by the program's settings."""
+        if self.driver.setting("showscreens_type") == "1":
+            return [int(self.driver.setting("showscreen_index") or 0)]
+        return [0, 1]
+
+    def close_tip(self):
+        # pcmanfm's window is opaque: the program says once why the icons went.
+        try:
+            for tip in hd.find_all(self.driver.app(), "dialog", "桌面提示"):
+                hd.click(hd.find(tip, "push button", "关闭", timeout=5))
+        except Exception as error:
+            log(f"the desktop tip could not be closed: {error}")
+
+    def at_safe_point(self):
+        """Called after a successful switch or screen mode: the wallpaper is shown, nothing
+        covers it and no dialog is open."""
+        now = time.monotonic()
+        if self.active:
+            if now >= self.hold_until:
+                self._end(self.active)
+            return
+        if now < self.next_at:
+            return
+        fault = self.faults[self.turn % len(self.faults)]
+        self.turn += 1
+        self.next_at = now + self.every
+        self.began = now
+        self.watch.read()
+        self.deaths_before = set(self.watch.renderer_deaths)
+        log(f"fault {self.turn}: {fault.name} ({(now - self.started) / 60:.1f} min into the use)")
+        try:
+            fault.begin()
+        except Exception as error:
+            self.errors.append(f"{fault.name}: {error}")
+            log(f"  the fault could not be brought on: {error}")
+        # Faults come no faster than they hold: a short run holds each for
+        # less (still one round of the use at least, as it ends only at the
+        # next moment the wallpaper is meant to be seen).
+        hold = min(fault.hold, self.every)
+        if hold > 0:
+            self.active = fault
+            self.hold_until = now + hold
+        else:
+            self._end(fault)
+
+    def finish(self):
+        """Ends a fault still holding (the run is over)."""
+        if self.active:
+            self._end(self.active)
+
+    def _end(self, fault):
+        self.active = None
+        try:
+            fault.end()
+        except Exception as error:
+            self.errors.append(f"{fault.name}: {error}")
+            log(f"  the fault could not be ended: {error}")
+        ended = time.monotonic()
+        self.close_tip()
+        entry = self.tally[fault.name]
+        entry[0] += 1
+        screens = self.expected_screens()
+        # Counted in the program's looks, not in seconds, which a loaded
+        # machine stretches: the look after the fault ended (or the one
+        # after that, when a look was under way at that moment) sees it back.
+        mark = self.program.log_mark()
+        if not self.program.wait_for_count(mark, ft.LOOK_LINE, 2, 60):
+            log("  the program made no two looks at the screens within 60 s")
+        reasons = {screen: ft.why_not_playing(ft.SPOTS[screen]) for screen in screens}
+        missing = [screen for screen, reason in reasons.items() if reason]
+        for screen in missing:
+            log(f"  screen {screen} at the second look: {reasons[screen]}")
+        if not missing:
+            entry[1] += 1
+            log(f"  back on screen(s) {screens} by the second look")
+        else:
+            deadline = time.monotonic() + self.LATE_LIMIT_S
+            while missing and time.monotonic() < deadline:
+                missing = [screen for screen in missing if not ft.playing(ft.SPOTS[screen])]
+            if missing:
+                entry[3] += 1
+                hd.screenshot(os.path.join(self.program.work, f"fault-{self.turn}-{fault.name}.png"))
+                log(f"  NOT back on screen(s) {missing} ({self.LATE_LIMIT_S} s after the second look; screenshot kept)")
+            else:
+                entry[2] += 1
+                self.late.append((fault.name, time.monotonic() - ended))
+                log(f"  back on screen(s) {screens} only {time.monotonic() - ended:.0f} s after the fault ended")
+        self.watch.read()
+        if isinstance(fault, ft.RendererKilled):
+            self.caused_deaths |= self.watch.renderer_deaths - self.deaths_before
+        # The next fault comes a while after this one is over.
+        self.next_at = max(self.next_at, time.monotonic() + self.every / 2)
+
+    def round_done(self):
+        """Every fault came at least once and none holds now."""
+        return not self.active and all(entry[0] for entry in self.tally.values())
+
+    def summary(self):
+        return ", ".join(f"{name} {done}" + (f" ({late} late, {lost} not back)" if late or lost else "")
+                         for name, (done, _, late, lost) in self.tally.items())
+
+
 # --- the run ----------------------------------------------------------------
 
 def main():
@@ -389,8 +561,40 @@ def main():
     parser.add_argument("--max-crashes", type=int, default=0)
     parser.add_argument("--max-unsent", type=int, default=0)
     parser.add_argument("--max-growth", type=float, default=None)
+    parser.add_argument("--faults", action="store_true", help="bring faults on while the use goes on")
+    parser.add_argument("--fault-every", type=float, default=None,
+                        help="seconds from one fault to the next (default: a fourteenth of the run, 20 to 180 s)")
+    parser.add_argument("--max-late", type=int, default=0,
+                        help="faults after which the wallpaper may come back later than the second look")
+    parser.add_argument("--contentd", help="faults: the content service's program")
+    parser.add_argument("--contentd-root", help="faults: the folder it serves")
+    parser.add_argument("--records-file", help="faults: where it counts the records across restarts")
+    parser.add_argument("--cache-disk", help="faults: the small file system the cache lives on")
     args = parser.parse_args()
 
+    service = icon_manager = None
+    if args.faults:
+        port = int(args.service.rsplit(":", 1)[1])
+        service = ft.Service(args.contentd, args.contentd_root, port, args.records_file, args.work)
+        icon_manager = ft.IconManager(args.work)
+    try:
+        return run(args, service, icon_manager)
+    finally:
+        if icon_manager:
+            icon_manager.stop()
+        if service:
+            service.stop()
+
+
+def run(args, service, icon_manager):
+    if service:
+        service.start()
+        icon_manager.start(2)
+
+    # The driver's calls wait for the program's answer up to 10 s rather
+    # than the library's 0.8: on a loaded machine (the faults add load of
+    # their own) the program may take that long to answer.
+    Atspi.set_timeout(10000, 30000)
     # The accessibility bus must be up before the program starts, or Qt
     # never registers its windows on it.
     pyatspi.Registry.getDesktop(0)
@@ -411,6 +615,7 @@ def main():
     done = {name: 0 for name, _ in actions}
     failed = {name: 0 for name, _ in actions}
     unasked_exits = []
+    last_ok = {name: False for name, _ in actions}
 
     def act(turn, tally=True):
         name, action = actions[turn % len(actions)]
@@ -425,12 +630,15 @@ def main():
         if tally:
             done[name] += ok
             failed[name] += not ok
+        last_ok[name] = ok
         if not program.alive():
             code = program.process.returncode
             unasked_exits.append(code)
             log(f"the program ended on its own (status {code}); started again")
             program.start()
             program.wait_for_log("wallpaper started", 240)
+            return False
+        return ok
 
     def settle():
         """The same quiet state at the start and at the end: the first tile's
@@ -457,15 +665,36 @@ def main():
     start_pss, start_private, start_count = totals(start_kinds)
     log(f"PSS at start (after the warm-up): {start_pss / 1024:.1f} MiB in {start_count} processes")
 
+    runner = None
+    if args.faults:
+        faults = [ft.ServiceKilled(service), ft.LogStatus500(service), ft.ScreenRemoved(program),
+                  ft.IconManagerRestarted(icon_manager)]
+        if args.cache_disk:
+            faults.append(ft.DiskFull(ft.CacheDisk(args.cache_disk)))
+        else:
+            log("the cache is on no disk of its own (run as root for one): no disk-full fault")
+        faults += [ft.LogHangs(service), ft.RendererKilled(program, descendants, kind_of)]
+        every = args.fault_every or min(180.0, max(20.0, args.minutes * 60 / 14))
+        runner = FaultRunner(faults, every, program, driver, watch)
+        log(f"faults every {every:.0f} s, in turn: " + ", ".join(fault.name for fault in faults))
+
     series = []
     began = time.monotonic()
     end = began + args.minutes * 60
     next_sample = began + 60
     next_read = began + 20
     turn = 0
-    while time.monotonic() < end:
+    # A faults run goes on, past its minutes if need be, until every fault
+    # came once: a loaded machine slows the use, and with it the faults.
+    while time.monotonic() < end or (runner and not runner.round_done() and time.monotonic() < end + args.minutes * 120):
         step_began = time.monotonic()
-        act(turn)
+        ok = act(turn)
+        # Right after a switch or a change of the screen mode the wallpaper
+        # is shown, uncovered and no dialog is open, provided the last show
+        # and uncover were done.
+        if runner and ok and actions[turn % len(actions)][0] in ("switch", "screens") and last_ok["show"] \
+                and last_ok["uncover"]:
+            runner.at_safe_point()
         turn += 1
         if time.monotonic() >= next_sample:
             series.append(totals(read_memory(program.process.pid))[0])
@@ -477,8 +706,19 @@ def main():
             next_read += 20
         time.sleep(max(0.0, args.step - (time.monotonic() - step_began)))
     minutes = (time.monotonic() - began) / 60
+    if runner:
+        runner.finish()
 
     end_kinds = settle()
+    # Records that waited for the service go once it takes a record again;
+    # every one must be there before the program is asked to quit.
+    spool_left = program.spool_count()
+    deadline = time.monotonic() + 180
+    while spool_left and time.monotonic() < deadline:
+        time.sleep(5)
+        spool_left = program.spool_count()
+    if spool_left:
+        log(f"{spool_left} record(s) still wait in the program's spool")
     end_pss, end_private, end_count = totals(end_kinds)
     driver.stop_terminal()
 
@@ -493,9 +733,9 @@ def main():
         unasked_exits.append(status)
 
     watch.read()
-    renderer_deaths = len(watch.renderer_deaths)
+    renderer_deaths = len(watch.renderer_deaths - (runner.caused_deaths if runner else set()))
     new_dumps = sorted(set(dump_files(args.config)) - dumps_before)
-    uploaded_dumps = len(fetch_json(args.service + "/_control/objects"))
+    uploaded_dumps = service.uploaded_dumps() if service else len(fetch_json(args.service + "/_control/objects"))
     # A crash of the program both ends it and leaves a dump: counted once.
     crashes = max(len(unasked_exits), len(new_dumps), uploaded_dumps) + renderer_deaths
 
@@ -529,6 +769,13 @@ def main():
           f"{unknown} accepted but not in the log)")
     for msg_id in unsent[:10]:
         print(f"    unsent: {msg_id} ({outcomes[msg_id]})")
+    if runner:
+        print(f"  faults        {runner.summary()}")
+        for name, seconds in runner.late:
+            print(f"    late: {name}, back {seconds:.0f} s after it ended")
+        for error in runner.errors:
+            print(f"    not brought on or ended: {error}")
+        print(f"  spool         {spool_left} record(s) left in the program's spool at quit")
     print("  actions       " + ", ".join(f"{name} {done[name]}" + (f" ({failed[name]} failed)" if failed[name] else "")
                                           for name, _ in actions))
 
@@ -542,6 +789,23 @@ def main():
     if args.max_growth is not None and growth > args.max_growth:
         log(f"FAIL: PSS grew {growth:.1f} %, at most {args.max_growth:g} % allowed")
         verdict = 1
+    if runner:
+        lost = sum(entry[3] for entry in runner.tally.values())
+        late = sum(entry[2] for entry in runner.tally.values())
+        if lost:
+            log(f"FAIL: the wallpaper did not come back after {lost} fault(s)")
+            verdict = 1
+        if late > args.max_late:
+            log(f"FAIL: the wallpaper came back later than the second look after {late} fault(s),"
+                f" at most {args.max_late} allowed")
+            verdict = 1
+        for name, (count, _, _, _) in runner.tally.items():
+            if count == 0:
+                log(f"FAIL: no '{name}' fault was brought on")
+                verdict = 1
+        if runner.errors:
+            log(f"FAIL: {len(runner.errors)} fault(s) could not be brought on or ended")
+            verdict = 1
     # A driver that could not do an action at all measured nothing about it.
     for name, _ in actions:
         if done[name] == 0:

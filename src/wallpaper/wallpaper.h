@@ -79,6 +79,10 @@ signals:
     // What isCovered() answers may have changed (windows that report their
     // own coverage).
     void coverageChanged();
+    // The page's renderer ended abnormally (crashed, killed, out of
+    // memory): the window shows a picture that stands still until the page
+    // loads again.
+    void pageEnded();
 
 protected:
     // For windows whose picture lives elsewhere (another process): no

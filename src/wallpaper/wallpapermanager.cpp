@@ -18,6 +18,8 @@
 #include <QMutexLocker>
 #include <QScreen>
 
+#include <algorithm>
+
 WallpaperManager::WallpaperManager(QObject *parent)
     : QObject(parent)
     , m_factory([](QScreen *screen) -> WallPaper * {
@@ -187,6 +189,8 @@ void WallpaperManager::closeWallpapers(int keepIndex)
 
 void WallpaperManager::dispose(WallPaper *wallpaper)
 {
+    m_reloading.remove(wallpaper);
+    m_pageReloads.remove(wallpaper);
     wallpaper->hideWallpaper();
     wallpaper->detachFromDesktop();
     delete wallpaper;
@@ -206,6 +210,11 @@ WallPaper *WallpaperManager::createWallpaper(int index, WallPaper *frameSource)
         return nullptr;
     connect(wallpaper, &WallPaper::htmlLoadStatusChange, this, &WallpaperManager::onWebWallpaperLoadStatusChange);
     connect(wallpaper, &WallPaper::coverageChanged, this, &WallpaperManager::onWallpaperCoverageChanged);
+    // Queued: the engine is still telling about the renderer's end. The
+    // window is the context, so a window closed meanwhile is not reloaded.
+    connect(
+        wallpaper, &WallPaper::pageEnded, wallpaper, [this, wallpaper] { reloadEndedPage(wallpaper); },
+        Qt::QueuedConnection);
     m_wallpapers.insert(index, wallpaper);
     wallpaper->attachToDesktop();
     return wallpaper;
@@ -276,6 +285,8 @@ void WallpaperManager::assignPageSound()
 
 void WallpaperManager::loadContentEverywhere()
 {
+    // Every page loads now and starts with the others.
+    m_reloading.clear();
     assignPageSound();
     for (WallPaper *wallpaper : qAsConst(m_wallpapers))
         wallpaper->loadContent();
@@ -440,6 +451,16 @@ void WallpaperManager::onWebWallpaperLoadStatusChange(int nStatus, const QString
     if (!m_wallpapers.isEmpty() && nStatus == 1)
         m_lastPlayMessage = strMsg;
 
+    // A page that loaded again alone starts at once: the others play.
+    auto *loaded = qobject_cast<WallPaper *>(sender());
+    if (nStatus == 0 && loaded && m_reloading.remove(loaded)) {
+        loaded->setReady(false);
+        sendEvent(loaded, PageEvent::buildStartEvent());
+        sendEvent(loaded, PageEvent::buildScreenNumEvent(m_wallpapers.size()));
+        sendEvent(loaded, PageEvent::buildVoiceEvent(m_soundOn && loaded == firstWallpaper()));
+        return;
+    }
+
     // Windows that show another's frames have no page to wait for.
     for (WallPaper *wallpaper : qAsConst(m_wallpapers)) {
         if (!wallpaper->frameSource() && !wallpaper->isReady())
@@ -465,6 +486,26 @@ void WallpaperManager::onWebWallpaperLoadStatusChange(int nStatus, const QString
             sendEvent(wallpaper, PageEvent::buildVoiceEvent(m_soundOn && wallpaper == first));
         }
     }
+}
+
+void WallpaperManager::reloadEndedPage(WallPaper *wallpaper)
+{
+    if (std::find(m_wallpapers.cbegin(), m_wallpapers.cend(), wallpaper) == m_wallpapers.cend())
+        return;
+    const qint64 now = m_clock();
+    QVector<qint64> &reloads = m_pageReloads[wallpaper];
+    reloads.erase(
+        std::remove_if(reloads.begin(), reloads.end(), [now](qint64 at) { return now - at >= PageReloadWindowMs; }),
+        reloads.end());
+    if (reloads.size() >= MaxPageReloads) {
+        qWarning().noquote() << "the page on screen" << m_wallpapers.key(wallpaper)
+                             << "keeps losing its renderer: not loaded again";
+        return;
+    }
+    reloads.append(now);
+    qInfo().noquote() << "the page on screen" << m_wallpapers.key(wallpaper) << "lost its renderer: loaded again";
+    m_reloading.insert(wallpaper);
+    wallpaper->loadContent();
 }
 
 #include "moc_wallpapermanager.cpp"

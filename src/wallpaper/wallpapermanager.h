@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QVector>
 
@@ -28,6 +30,8 @@ public:
     static constexpr int CoveragePollMs = 3000;
     // At most one rebuild for screen changes in this time.
     static constexpr qint64 GeometryQuietMs = 5000;
+    static constexpr int MaxPageReloads = 3;
+    static constexpr qint64 PageReloadWindowMs = 60000;
 
     explicit WallpaperManager(QObject *parent = nullptr);
     ~WallpaperManager() override;
@@ -72,6 +76,10 @@ public slots:
     void onRefreshAllWebWallpaper();
     void onWebWallpaperLoadStatusChange(int nStatus, const QString &strMsg);
     void onWallpaperCoverageChanged();
+    // Loads a page whose renderer ended again, alone: the other pages play
+    // on, and it gets START of its own once loaded. A page that keeps
+    // ending is left alone after MaxPageReloads in PageReloadWindowMs.
+    void reloadEndedPage(WallPaper *wallpaper);
 
 private:
     // Screen changes: rebuilds at once when the previous rebuild is long
@@ -120,6 +128,10 @@ private:
     QTimer m_rebuildTimer;
     bool m_iconsHidden = false;
     QString m_lastPlayMessage;
+    // Pages loading again alone after their renderer ended.
+    QSet<WallPaper *> m_reloading;
+    // When each page was last loaded again that way.
+    QHash<WallPaper *, QVector<qint64>> m_pageReloads;
     QMutex m_removalLock;
 
     WindowFactory m_factory;

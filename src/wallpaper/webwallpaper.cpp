@@ -105,6 +105,14 @@ void WebWallPaper::loadAddress(const QUrl &address)
         connect(m_page, &QWebEnginePage::loadStarted, this, [this] { m_loading = true; });
         connect(m_page, &QWebEnginePage::loadFinished, this, &WebWallPaper::onLoadFinished);
         connect(m_page, &WallpaperPage::pageMessage, this, &WebWallPaper::onPageMessage);
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                    if (status == QWebEnginePage::NormalTerminationStatus)
+                        return;
+                    m_loading = false;
+                    setReady(false);
+                    emit pageEnded();
+                });
     }
     m_loading = true;
     m_page->load(address);

@@ -16,6 +16,9 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
+
+#include <csignal>
 
 #include <memory>
 
@@ -176,6 +179,68 @@ private slots:
         const QVector<QRgb> before = grid(QGuiApplication::screens().at(1));
         QTRY_VERIFY_WITH_TIMEOUT(grid(QGuiApplication::screens().at(1)) != before, 20000);
         manager->setVoiced(true);
+    }
+
+    // A renderer that dies (killed, crashed) under one screen's page: that
+    // page loads again with what plays now and gets START of its own; the
+    // other page plays on without a new START. On the screen, the picture
+    // moves again.
+    void killedRendererComesBack()
+    {
+        for (WebWallPaper *wallpaper : qAsConst(windows))
+            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("START"), 60000);
+        // Switched by event after the pages loaded: their addresses still
+        // name the theme they loaded with.
+        SettingConfig::instance()->setCurRes(0, "tide");
+        manager->switchContent(false, "tide", QString());
+        for (WebWallPaper *wallpaper : qAsConst(windows)) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                playerValue(wallpaper, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0")
+                    .toBool(),
+                20000);
+        }
+
+        WebWallPaper *hit = windows.at(1);
+        const qint64 renderer = hit->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        // Pages that share the renderer go with it; the others play on.
+        QVector<WebWallPaper *> hitPages;
+        QVector<WebWallPaper *> untouched;
+        for (WebWallPaper *wallpaper : qAsConst(windows))
+            (wallpaper->page()->renderProcessPid() == renderer ? hitPages : untouched) << wallpaper;
+        QMap<WebWallPaper *, int> startsBefore;
+        for (WebWallPaper *wallpaper : qAsConst(untouched))
+            startsBefore[wallpaper] = eventTypes(wallpaper).count("START");
+
+        for (int i = 0; i < hitPages.size(); ++i)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^page renderer ended abnormally"));
+        QSignalSpy loaded(hit->page(), &QWebEnginePage::loadFinished);
+        QVERIFY(::kill(pid_t(renderer), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 60000);
+        QVERIFY(hit->page()->renderProcessPid() != renderer);
+
+        for (WebWallPaper *wallpaper : qAsConst(hitPages)) {
+            QCOMPARE(QUrlQuery(wallpaper->page()->url()).queryItemValue("value"), QStringLiteral("tide"));
+            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).mid(0, 2) == (QStringList{"START", "SCREEN_NUM_CHANGE"}),
+                                     30000);
+            QCOMPARE(lastEvent(wallpaper, "SCREEN_NUM_CHANGE").value("data").toObject().value("num").toInt(), 2);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                playerValue(wallpaper, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0")
+                    .toBool(),
+                20000);
+        }
+        for (WebWallPaper *wallpaper : qAsConst(untouched))
+            QCOMPARE(eventTypes(wallpaper).count("START"), startsBefore.value(wallpaper));
+
+        // What the X server shows in the window on the second screen
+        // changes: it plays.
+        const int width = hit->width();
+        auto grab = [hit, width] {
+            return hit->screen()->grabWindow(hit->winId(), width / 2 - 50, 20, 100, 60).toImage();
+        };
+        const QImage first = grab();
+        QVERIFY(!first.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 10000);
     }
 };
 
