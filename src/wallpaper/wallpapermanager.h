@@ -99,8 +99,8 @@ private:
     // Of the given screens, the one with the most pixels (the first of
     // those alike).
     static int largestScreen(const QVector<int> &indexes);
-    // Hides, detaches and deletes a window that left the map.
-    static void dispose(WallPaper *wallpaper);
+    // Hides, detaches and deletes a window that left the map, and forgets its reloads.
+    void dispose(WallPaper *wallpaper);
     void sendVoiceState(bool voiced);
     // Pauses or wakes one window's page by its own covered state.
     void applyCoverage(WallPaper *wallpaper);

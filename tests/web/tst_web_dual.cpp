@@ -181,66 +181,40 @@ private slots:
         manager->setVoiced(true);
     }
 
-    // A renderer that dies (killed, crashed) under one screen's page: that
-    // page loads again with what plays now and gets START of its own; the
-    // other page plays on without a new START. On the screen, the picture
-    // moves again.
+    // A renderer that dies (killed, crashed) under the page: the page loads
+    // again with what plays now and gets START of its own, and both screens
+    // move again, the second one showing the page's frames.
     void killedRendererComesBack()
     {
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("START"), 60000);
-        // Switched by event after the pages loaded: their addresses still
-        // name the theme they loaded with.
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(page).contains("START"), 60000);
+        // Switched by event after the page loaded: its address still names
+        // the theme it loaded with.
         SettingConfig::instance()->setCurRes(0, "tide");
         manager->switchContent(false, "tide", QString());
-        for (WebWallPaper *wallpaper : qAsConst(windows)) {
-            QTRY_VERIFY_WITH_TIMEOUT(
-                playerValue(wallpaper, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0")
-                    .toBool(),
-                20000);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(
+            playerValue(page, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0").toBool(),
+            20000);
 
-        WebWallPaper *hit = windows.at(1);
-        const qint64 renderer = hit->page()->renderProcessPid();
+        const qint64 renderer = page->page()->renderProcessPid();
         QVERIFY(renderer > 0);
-        // Pages that share the renderer go with it; the others play on.
-        QVector<WebWallPaper *> hitPages;
-        QVector<WebWallPaper *> untouched;
-        for (WebWallPaper *wallpaper : qAsConst(windows))
-            (wallpaper->page()->renderProcessPid() == renderer ? hitPages : untouched) << wallpaper;
-        QMap<WebWallPaper *, int> startsBefore;
-        for (WebWallPaper *wallpaper : qAsConst(untouched))
-            startsBefore[wallpaper] = eventTypes(wallpaper).count("START");
-
-        for (int i = 0; i < hitPages.size(); ++i)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^page renderer ended abnormally"));
-        QSignalSpy loaded(hit->page(), &QWebEnginePage::loadFinished);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^page renderer ended abnormally"));
+        QSignalSpy loaded(page->page(), &QWebEnginePage::loadFinished);
         QVERIFY(::kill(pid_t(renderer), SIGKILL) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0, 60000);
-        QVERIFY(hit->page()->renderProcessPid() != renderer);
+        QVERIFY(page->page()->renderProcessPid() != renderer);
 
-        for (WebWallPaper *wallpaper : qAsConst(hitPages)) {
-            QCOMPARE(QUrlQuery(wallpaper->page()->url()).queryItemValue("value"), QStringLiteral("tide"));
-            QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).mid(0, 2) == (QStringList{"START", "SCREEN_NUM_CHANGE"}),
-                                     30000);
-            QCOMPARE(lastEvent(wallpaper, "SCREEN_NUM_CHANGE").value("data").toObject().value("num").toInt(), 2);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                playerValue(wallpaper, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0")
-                    .toBool(),
-                20000);
+        QCOMPARE(QUrlQuery(page->page()->url()).queryItemValue("value"), QStringLiteral("tide"));
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(page).mid(0, 2) == (QStringList{"START", "SCREEN_NUM_CHANGE"}), 30000);
+        QCOMPARE(lastEvent(page, "SCREEN_NUM_CHANGE").value("data").toObject().value("num").toInt(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            playerValue(page, "!video.paused && (video.getAttribute('src') || '').indexOf('theme=tide') > 0").toBool(),
+            20000);
+
+        // What the X server shows on both screens changes: it plays.
+        for (QScreen *screen : QGuiApplication::screens()) {
+            const QVector<QRgb> before = grid(screen);
+            QTRY_VERIFY_WITH_TIMEOUT(grid(screen) != before, 10000);
         }
-        for (WebWallPaper *wallpaper : qAsConst(untouched))
-            QCOMPARE(eventTypes(wallpaper).count("START"), startsBefore.value(wallpaper));
-
-        // What the X server shows in the window on the second screen
-        // changes: it plays.
-        const int width = hit->width();
-        auto grab = [hit, width] {
-            return hit->screen()->grabWindow(hit->winId(), width / 2 - 50, 20, 100, 60).toImage();
-        };
-        const QImage first = grab();
-        QVERIFY(!first.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(grab() != first, 10000);
     }
 };
 
