@@ -108,12 +108,16 @@ def window_size(window):
 
 
 def within_one_poll(log, covered, what):
-    """The program looks whether the wallpaper is covered every few seconds
-    and logs each look. Once what the user did is on screen, the next look
-    sees it (or the one after, when a look was under way at that moment):
-    counted in looks, not in seconds, which a loaded machine stretches."""
+    """The program works out whether the wallpaper is covered when its poll
+    finds the desktop changed, and logs each answer. Once what the user did
+    is on screen, the answer worked out for it says so (or the one after,
+    when an answer was under way at that moment): counted in answers, not in
+    seconds, which a loaded machine stretches."""
     log.mark()
-    looks = log.wait(r" is Covered: (\d)", count=2, timeout=COVER_POLL_S * 10)[:2]
+    pattern = r" is Covered: (\d)"
+    looks = log.wait(pattern, count=1, timeout=COVER_POLL_S * 10)[:1]
+    if str(covered) not in looks:
+        looks = log.wait(pattern, count=2, timeout=COVER_POLL_S * 10)[:2]
     check(str(covered) in looks, "the look after %s sees it (%s)" % (
         what, ", ".join("covered" if look == "1" else "not covered" for look in looks)))
 

@@ -92,9 +92,10 @@ for line in 'release check: no newer version' 'catalogue adopted: 2 wallpaper(s)
   'wallpaper started: wallpaper "gray"' "run: screenshot of the desktop: $shot"; do
   grep -qF "$line" "$work/run.out" || { cat "$work/run.out"; fail "missing in the output: $line"; }
 done
-# Release check before the catalogue, the catalogue before the wallpaper.
+# The built-in wallpaper shows at once, without waiting for the service;
+# the release check comes before the catalogue.
 order=$(grep -oE 'release check|catalogue adopted|wallpaper started' "$work/run.out" | head -3 | paste -sd,)
-[ "$order" = "release check,catalogue adopted,wallpaper started" ] || fail "first start order: $order"
+[ "$order" = "wallpaper started,release check,catalogue adopted" ] || fail "first start order: $order"
 # The catalogue became the local one, nothing was downloaded on its own.
 [ -f "$work/config/haloscapecache/model.dd" ] || fail "no local catalogue"
 [ ! -e "$work/config/haloscapecache/vesk/aurora/aurora_calm.mp4" ] || fail "a wallpaper was installed without a download"
