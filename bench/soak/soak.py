@@ -34,6 +34,7 @@ import argparse
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
@@ -762,6 +763,13 @@ def run(args, service, icon_manager):
     print(f"  PSS by kind at end   (MiB): {describe_kinds(end_kinds)}")
     if series:
         print("  PSS by minute (MiB): " + " ".join(f"{kib / 1024:.0f}" for kib in series))
+        # One reading swings by tens of MiB with what the pages hold at that
+        # moment; the median of the first and of the last ten minutes shows
+        # a trend that two single readings hide or invent.
+        if len(series) >= 20:
+            early, late = statistics.median(series[:10]), statistics.median(series[-10:])
+            print(f"  PSS trend     {early / 1024:8.1f} -> {late / 1024:.1f} MiB ({100.0 * (late - early) / early:+.1f} %;"
+                  " medians of the first and the last ten minutes)")
     print(f"  crashes       {crashes}  (exits not asked for: {len(unasked_exits)} {unasked_exits or ''}; "
           f"dumps written: {len(new_dumps)}, uploaded: {uploaded_dumps}; renderer deaths: {renderer_deaths})")
     print(f"  records       {len(outcomes)} sent by the program, {len(accepted)} distinct accepted by the log service "
