@@ -472,9 +472,11 @@ void MainWindow::onStartWallpaper()
         createWallpaperManager();
     if (!m_firstStart)
         return;
+    // Cleared before the screen dialog can open: its event loop may deliver
+    // the catalogue's reply, which asks for the start a second time.
+    m_firstStart = false;
     applyScreenMode();
     m_wallpaperManager->setWallpaperVisible(true);
-    m_firstStart = false;
     SettingConfig *config = SettingConfig::instance();
     qInfo().noquote() << QStringLiteral("wallpaper started: %1 \"%2\"")
                              .arg(config->value(Settings::CurSelResType) == 1 ? QStringLiteral("game video")

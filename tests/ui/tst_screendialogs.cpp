@@ -8,6 +8,7 @@
 #include "ui/dlgscreenchoose.h"
 #include "ui/dlgsetting.h"
 #include "ui/language.h"
+#include "update/applicationinfo.h"
 #include "update/datacenter.h"
 #include "wallpaper/wallpaper.h"
 #include "wallpaper/wallpapermanager.h"
@@ -213,9 +214,14 @@ void TestScreenDialogs::firstStartAsksOnceBeforeTheWallpaper()
     QFETCH(QList<int>, windows);
     int asked = 0;
     int shownBefore = -1;
+    MainWindow *starting = nullptr;
     whenScreenDialogShown(
         [&](DlgScreenChoose *dialog) {
             ++asked;
+            // The service's answer may come while the dialog waits for the
+            // user; it must not ask a second time.
+            QVERIFY(starting);
+            emit starting->applicationInfo()->resourceInfoQueryErr();
             if (!card.isEmpty()) {
                 QTest::mouseClick(dialog->button(qPrintable(card)), Qt::LeftButton);
                 QTest::mouseClick(dialog->button("btnOk"), Qt::LeftButton);
@@ -226,6 +232,7 @@ void TestScreenDialogs::firstStartAsksOnceBeforeTheWallpaper()
         &shownBefore);
     {
         MainWindow window;
+        starting = &window;
         QTRY_VERIFY_WITH_TIMEOUT(window.wallpaperManager()->isAnyWallpaperVisible(), 30000);
         QCOMPARE(asked, 1);
         QCOMPARE(shownBefore, 0);
