@@ -1,8 +1,15 @@
 #include "wallpaper/hostchannel.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 // Far beyond any screen, and far enough from the ends of int that the right
@@ -23,6 +30,23 @@ HostChannel::~HostChannel()
 {
     // No disconnected() from here on: the owner is going away.
     m_socket->disconnect(this);
+}
+
+QString HostChannel::defaultServerName()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+#ifdef Q_OS_UNIX
+    QString key = QStringLiteral("haloscape-wallpapers-%1").arg(::getuid());
+#else
+    QString key = QStringLiteral("haloscape-wallpapers");
+#endif
+    const QByteArray configOverride = qgetenv("HALOSCAPE_CONFIG_DIR");
+    if (!configOverride.isEmpty())
+        key += QLatin1Char('-') +
+               QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
+    return QDir(dir).filePath(key);
 }
 
 QRect HostChannel::geometryOf(const QJsonObject &message)

@@ -1,5 +1,6 @@
 #include "wallpaper/wallpaperhostlink.h"
 
+#include "browser/videoresourcehandler.h"
 #include "desktop/waylandsession.h"
 #include "wallpaper/hostchannel.h"
 #include "wallpaper/hostedwallpaper.h"
@@ -10,7 +11,6 @@
 #endif
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QLocalServer>
@@ -83,20 +83,7 @@ WallpaperHostLink::~WallpaperHostLink()
 
 QString WallpaperHostLink::defaultServerName()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-#ifdef Q_OS_UNIX
-    QString key = QStringLiteral("haloscape-wallpapers-%1").arg(::getuid());
-#else
-    QString key = QStringLiteral("haloscape-wallpapers");
-#endif
-    // A separate configuration folder is a separate program with its own host.
-    const QByteArray configOverride = qgetenv("HALOSCAPE_CONFIG_DIR");
-    if (!configOverride.isEmpty())
-        key += QLatin1Char('-') +
-               QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
-    return QDir(dir).filePath(key);
+    return HostChannel::defaultServerName();
 }
 
 QString WallpaperHostLink::serverName() const
@@ -139,8 +126,26 @@ void WallpaperHostLink::start()
         qInfo().noquote() << "wallpaper host: waiting for one to connect to" << serverName();
         return;
     }
+    if (m_layerShell && plasmaPluginInstalled()) {
+        m_plasma = true;
+        qInfo().noquote() << "Plasma: the wallpapers are drawn by the wallpaper plugin" << PlasmaPluginId
+                          << "(Configure Desktop, Wallpaper type \"Haloscape\"); waiting for it to connect to"
+                          << serverName();
+        return;
+    }
     if (m_layerShell)
         launchHost();
+}
+
+bool WallpaperHostLink::plasmaPluginInstalled()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+    if (!desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return false;
+    return !QStandardPaths::locate(
+                QStandardPaths::GenericDataLocation,
+                QStringLiteral("plasma/wallpapers/%1/metadata.json").arg(QLatin1String(PlasmaPluginId)))
+                .isEmpty();
 }
 
 void WallpaperHostLink::listen()
@@ -197,6 +202,10 @@ void WallpaperHostLink::onMessage(const QJsonObject &message)
         for (HostedWallPaper *wallpaper : qAsConst(m_wallpapers))
             wallpaper->replayToHost();
         emit hostConnected();
+        return;
+    }
+    if (op == QLatin1String("media")) {
+        answerMedia(message);
         return;
     }
     HostedWallPaper *wallpaper = m_wallpapers.value(message.value(QLatin1String("id")).toInt());
@@ -268,6 +277,25 @@ void WallpaperHostLink::scheduleRestart()
     qInfo().noquote() << "restarting the wallpaper host in" << m_restartDelayMs << "ms";
     m_restartTimer.start(m_restartDelayMs);
     m_restartDelayMs = qMin(m_restartDelayMs * 2, MaxRestartDelayMs);
+}
+
+void WallpaperHostLink::answerMedia(const QJsonObject &message)
+{
+    const QUrl url(message.value(QLatin1String("url")).toString(), QUrl::StrictMode);
+    const QUrl initiator(message.value(QLatin1String("initiator")).toString(), QUrl::StrictMode);
+    const VideoResourceHandler::Answer found =
+        VideoResourceHandler::answer(url, initiator, message.value(QLatin1String("range")).toString().toLatin1());
+    static const char *const errors[] = {"", "denied", "notfound", "range"};
+    QJsonObject reply{{QStringLiteral("op"), QStringLiteral("media")},
+                      {QStringLiteral("request"), message.value(QLatin1String("request"))},
+                      {QStringLiteral("error"), QLatin1String(errors[int(found.error)])}};
+    if (found.error == VideoResourceHandler::Answer::Error::None) {
+        reply.insert(QStringLiteral("path"), found.path);
+        reply.insert(QStringLiteral("hidden"), found.hiddenBytes);
+        reply.insert(QStringLiteral("start"), found.start);
+        reply.insert(QStringLiteral("mime"), QString::fromLatin1(found.mimeType));
+    }
+    send(reply);
 }
 
 int WallpaperHostLink::registerWallpaper(HostedWallPaper *wallpaper)

@@ -1,0 +1,133 @@
+// The Plasma wallpaper plugin in plasmashell on KWin (two outputs): chosen
+// as the desktops' wallpaper, it shows the program's page of each output
+// behind Plasma's desktop and panel, the program puts no layer surfaces of
+// its own over them, a maximised window pauses its output's page, and
+// plasmashell outlives the program and takes it back when it returns.
+#include "waylanddesktop.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QScreen>
+#include <QTest>
+
+#include <signal.h>
+
+namespace {
+QString plasmashellLog()
+{
+    QFile log(qEnvironmentVariable("HALOSCAPE_PLASMA_STATE") + QStringLiteral("/plasmashell.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
+QString evaluateScript(const QString &script)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.plasmashell"), QStringLiteral("/PlasmaShell"),
+                                       QStringLiteral("org.kde.PlasmaShell"), QStringLiteral("evaluateScript"));
+    call << script;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 20000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return QStringLiteral("error: ") + reply.errorMessage();
+    return reply.arguments().value(0).toString().trimmed();
+}
+
+bool plasmashellAlive()
+{
+    const qint64 pid = qEnvironmentVariable("HALOSCAPE_PLASMASHELL_PID").toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0 &&
+           QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.kde.plasmashell"));
+}
+} // namespace
+
+class TestPlasmaWallpaper final : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        m_desktop.showOutputIfFailed();
+        if (QTest::currentTestFailed())
+            qInfo().noquote() << "plasmashell:\n" << plasmashellLog().right(6000);
+    }
+
+    void initTestCase()
+    {
+        if (WaylandDesktop::compositor() != QLatin1String("plasma"))
+            QSKIP("runs in a Plasma session (tests/support/own-plasma.sh)");
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        for (QScreen *screen : QGuiApplication::screens())
+            m_outputs.append(screen->name());
+        QVERIFY(m_desktop.prepare());
+        // What the user does in Configure Desktop: Wallpaper type "Haloscape".
+        QCOMPARE(evaluateScript(QStringLiteral("desktops().forEach(function (d) {"
+                                               " d.wallpaperPlugin = 'com.brenlo.haloscape'; });"
+                                               " print(desktops().length);")),
+                 QStringLiteral("2"));
+        QVERIFY(m_desktop.startProgram());
+    }
+
+    void wallpaperOnBothOutputs()
+    {
+        for (const QString &output : qAsConst(m_outputs))
+            QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(m_desktop.output().right(3000)));
+        // The plugin is the host: no layer surface of the program's own
+        // covers Plasma's desktop.
+        const QString output = m_desktop.output();
+        QVERIFY(output.contains(QLatin1String("Plasma: the wallpapers are drawn by the wallpaper plugin")));
+        QVERIFY(output.contains(QLatin1String("placement plasma")));
+        QVERIFY(!output.contains(QLatin1String("starting the wallpaper host")));
+        m_desktop.saveShot(QStringLiteral("wayland-plasma"), m_outputs);
+    }
+
+    void maximisedWindowPausesItsOutput()
+    {
+        ProbeWindow probe;
+        probe.winId();
+        probe.windowHandle()->setScreen(QGuiApplication::screens().constFirst());
+        probe.showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 100, 1280, 500),
+                                                       ProbeWindow::Colour) > 0.95,
+                                 10000);
+        m_desktop.saveShot(QStringLiteral("plasma-maximised"), m_outputs);
+        // That page alone is told, from KWin's window list, and frozen; the
+        // other output plays on.
+        QTRY_VERIFY2_WITH_TIMEOUT(plasmashellLog().count(QLatin1String("[player] covered: paused")) == 1,
+                                  qPrintable(plasmashellLog().right(4000)), 10000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.at(1)));
+        QCOMPARE(plasmashellLog().count(QLatin1String("[player] covered: paused")), 1);
+
+        probe.close();
+        QTRY_COMPARE_WITH_TIMEOUT(plasmashellLog().count(QLatin1String("[player] uncovered: playing")), 1, 10000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.constFirst()));
+    }
+
+    void plasmashellOutlivesTheProgram()
+    {
+        m_desktop.program().kill();
+        QVERIFY(m_desktop.program().waitForFinished(10000));
+        // The plugin shows its own still background and looks for the
+        // program again.
+        const QRect above(0, 0, 1280, 600);
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::spread(m_desktop.grab(m_outputs.at(1)), above) < 8, 10000);
+        const QImage still = m_desktop.grab(m_outputs.at(1)).copy(above);
+        QTest::qWait(1000);
+        QCOMPARE(m_desktop.grab(m_outputs.at(1)).copy(above), still);
+        QVERIFY(plasmashellAlive());
+
+        QVERIFY(m_desktop.startProgram());
+        for (const QString &output : qAsConst(m_outputs))
+            QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(m_desktop.output().right(3000)));
+        QVERIFY(plasmashellAlive());
+    }
+
+private:
+    WaylandDesktop m_desktop;
+    QStringList m_outputs;
+};
+
+HALOSCAPE_WAYLAND_TEST_MAIN(TestPlasmaWallpaper)
+
+#include "tst_plasma_wallpaper.moc"
