@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -146,6 +147,20 @@ bool WallpaperHostLink::plasmaPluginInstalled()
                 QStandardPaths::GenericDataLocation,
                 QStringLiteral("plasma/wallpapers/%1/metadata.json").arg(QLatin1String(PlasmaPluginId)))
                 .isEmpty();
+}
+
+bool WallpaperHostLink::plasmaPluginChosen()
+{
+    QFile config(QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                        QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc")));
+    if (!config.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray chosen = QByteArrayLiteral("wallpaperplugin=") + PlasmaPluginId;
+    while (!config.atEnd()) {
+        if (config.readLine().trimmed() == chosen)
+            return true;
+    }
+    return false;
 }
 
 void WallpaperHostLink::listen()

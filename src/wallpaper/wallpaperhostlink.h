@@ -55,6 +55,9 @@ public:
     // it), and the plugin connects as the host.
     static constexpr const char *PlasmaPluginId = "com.brenlo.haloscape";
     static bool plasmaPluginInstalled();
+    // Whether a desktop of this user's Plasma has it as its wallpaper type
+    // (plasmashell's own configuration file says).
+    static bool plasmaPluginChosen();
     bool waitsForPlasma() const { return m_plasma; }
 
     bool isHostConnected() const;

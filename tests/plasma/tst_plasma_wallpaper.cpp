@@ -61,12 +61,22 @@ private slots:
         for (QScreen *screen : QGuiApplication::screens())
             m_outputs.append(screen->name());
         QVERIFY(m_desktop.prepare());
-        // What the user does in Configure Desktop: Wallpaper type "Haloscape".
+        QVERIFY(m_desktop.startProgram());
+    }
+
+    void tipUntilTheWallpaperTypeIsChosen()
+    {
+        // Plasma's desktop is left alone: no layer surface of the program's
+        // own; the tip says where to choose the wallpaper type.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("bubble tip shown: plasma_wallpaper_type")),
+                                  qPrintable(m_desktop.output().right(3000)), 20000);
+        QVERIFY(m_desktop.output().contains(QLatin1String("Plasma: the wallpapers are drawn by the wallpaper plugin")));
+
+        // What the user does in Configure Desktop, while the program runs.
         QCOMPARE(evaluateScript(QStringLiteral("desktops().forEach(function (d) {"
                                                " d.wallpaperPlugin = 'com.brenlo.haloscape'; });"
                                                " print(desktops().length);")),
                  QStringLiteral("2"));
-        QVERIFY(m_desktop.startProgram());
     }
 
     void wallpaperOnBothOutputs()
@@ -76,9 +86,13 @@ private slots:
         // The plugin is the host: no layer surface of the program's own
         // covers Plasma's desktop.
         const QString output = m_desktop.output();
-        QVERIFY(output.contains(QLatin1String("Plasma: the wallpapers are drawn by the wallpaper plugin")));
         QVERIFY(output.contains(QLatin1String("placement plasma")));
         QVERIFY(!output.contains(QLatin1String("starting the wallpaper host")));
+        // Plasma's desktop is drawn over it: the folder icon put on the
+        // desktop (own-plasma.sh) shows in its Breeze blue at the top left.
+        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 300, 120),
+                                                       qRgb(0x3d, 0xae, 0xe9)) > 0.01,
+                                 10000);
         m_desktop.saveShot(QStringLiteral("wayland-plasma"), m_outputs);
     }
 
@@ -91,7 +105,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 100, 1280, 500),
                                                        ProbeWindow::Colour) > 0.95,
                                  10000);
-        m_desktop.saveShot(QStringLiteral("plasma-maximised"), m_outputs);
         // That page alone is told, from KWin's window list, and frozen; the
         // other output plays on.
         QTRY_VERIFY2_WITH_TIMEOUT(plasmashellLog().count(QLatin1String("[player] covered: paused")) == 1,

@@ -43,6 +43,9 @@ fi
 if [ -n "${HALOSCAPE_PLASMA_QML_DIR:-}" ]; then
   export QML2_IMPORT_PATH="$HALOSCAPE_PLASMA_QML_DIR${QML2_IMPORT_PATH:+:$QML2_IMPORT_PATH}"
 fi
+# Something on the desktop: the desktop's icons are drawn over the wallpaper.
+mkdir -p "$HOME/Desktop/Projects"
+printf 'Haloscape\n' >"$HOME/Desktop/notes.txt"
 # No screen locker, no first-run tips, no notifications about either.
 cat >"$XDG_CONFIG_HOME/kscreenlockerrc" <<'CONF'
 [Daemon]

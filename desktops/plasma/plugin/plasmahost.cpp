@@ -13,8 +13,21 @@
 #include <QWebEngineUrlRequestJob>
 #include <QtWebEngine/QQuickWebEngineProfile>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 PlasmaHost *s_instance = nullptr;
+
+// Only this user's program: it names the files that the pages are served.
+bool peerIsThisUser(QLocalSocket *socket)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+}
 
 QString text(const QJsonObject &message, const char *key)
 {
@@ -70,6 +83,13 @@ void PlasmaHost::tryConnect()
     connect(socket, &QLocalSocket::connected, this, [this, socket] {
         m_connecting = false;
         socket->disconnect(this);
+        if (!peerIsThisUser(socket)) {
+            qWarning().noquote() << "Haloscape wallpaper: what listens at" << socket->fullServerName()
+                                 << "is not this user's program; not used";
+            socket->deleteLater();
+            m_retry.start();
+            return;
+        }
         m_channel = std::make_unique<HostChannel>(socket);
         connect(m_channel.get(), &HostChannel::received, this, &PlasmaHost::onMessage);
         connect(m_channel.get(), &HostChannel::disconnected, this, &PlasmaHost::onDisconnected, Qt::QueuedConnection);
