@@ -2,13 +2,15 @@
 // as the desktops' wallpaper, it shows the program's page of each output
 // behind Plasma's desktop and panel, the program puts no layer surfaces of
 // its own over them, a maximised window pauses its output's page, and
-// plasmashell outlives the program and takes it back when it returns.
+// plasmashell outlives the program and takes it back when it returns;
+// chosen while the program is not running, the wallpaper starts it.
 #include "waylanddesktop.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFile>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 
@@ -136,7 +138,37 @@ private slots:
         QVERIFY(plasmashellAlive());
     }
 
+    void choosingTheWallpaperStartsTheProgram()
+    {
+        m_desktop.program().kill();
+        QVERIFY(m_desktop.program().waitForFinished(10000));
+        QCOMPARE(evaluateScript(QStringLiteral("desktops().forEach(function (d) {"
+                                               " d.wallpaperPlugin = 'org.kde.color'; });"
+                                               " print(desktops().length);")),
+                 QStringLiteral("2"));
+        QCOMPARE(evaluateScript(QStringLiteral("desktops().forEach(function (d) {"
+                                               " d.wallpaperPlugin = 'com.brenlo.haloscape'; });"
+                                               " print(desktops().length);")),
+                 QStringLiteral("2"));
+        // plasmashell finds bin/haloscape first on its PATH (own-plasma.sh).
+        static const QRegularExpression started(QStringLiteral("Haloscape wallpaper: started \\S+ pid (\\d+)"));
+        QTRY_VERIFY2_WITH_TIMEOUT(started.match(plasmashellLog()).hasMatch(), qPrintable(plasmashellLog().right(3000)),
+                                  20000);
+        m_startedByPlasma = started.match(plasmashellLog()).captured(1).toLongLong();
+        for (const QString &output : qAsConst(m_outputs))
+            QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(plasmashellLog().right(3000)));
+        QCOMPARE(plasmashellLog().count(QLatin1String("Haloscape wallpaper: started")), 1);
+    }
+
+    void cleanupTestCase()
+    {
+        // Not a child of this test: it ends here, before the session does.
+        if (m_startedByPlasma > 0)
+            ::kill(pid_t(m_startedByPlasma), SIGTERM);
+    }
+
 private:
+    qint64 m_startedByPlasma = 0;
     WaylandDesktop m_desktop;
     QStringList m_outputs;
 };

@@ -10,6 +10,8 @@
 #   HALOSCAPE_PLASMA_DATA_DIR  a share folder (an install prefix's) searched
 #                              for wallpaper plugins before the system's
 #   HALOSCAPE_PLASMA_QML_DIR   a QML import folder put before Qt's
+#   HALOSCAPE_PLASMA_BIN_DIR   a folder put first on plasmashell's PATH (where
+#                              the wallpaper finds `haloscape` to start)
 # Exported (besides own-wayland.sh's): HOME, XDG_CONFIG_HOME, XDG_DATA_HOME,
 # XDG_CACHE_HOME, XDG_CURRENT_DESKTOP=KDE, HALOSCAPE_COMPOSITOR=plasma,
 # HALOSCAPE_PLASMA_STATE (the session's folder; plasmashell's log is
@@ -80,6 +82,7 @@ wait_for kactivitymanagerd "${pids[-1]}" on_bus org.kde.ActivityManager
 # tests run in): only then it goes.
 engine_env=()
 if [ "$(id -u)" -eq 0 ]; then engine_env=(QTWEBENGINE_DISABLE_SANDBOX=1); fi
+if [ -n "${HALOSCAPE_PLASMA_BIN_DIR:-}" ]; then engine_env+=(PATH="$HALOSCAPE_PLASMA_BIN_DIR:$PATH"); fi
 env "${engine_env[@]}" QT_QPA_PLATFORM=wayland QT_QUICK_BACKEND=software plasmashell --no-respawn >"$state/plasmashell.log" 2>&1 &
 pids+=($!)
 export HALOSCAPE_PLASMASHELL_PID="${pids[-1]}"

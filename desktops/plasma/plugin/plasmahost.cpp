@@ -49,8 +49,6 @@ PlasmaHost::PlasmaHost()
     m_retry.setSingleShot(true);
     m_retry.setInterval(RetryMs);
     connect(&m_retry, &QTimer::timeout, this, &PlasmaHost::tryConnect);
-    // After the views of this turn of the event loop are there.
-    QTimer::singleShot(0, this, &PlasmaHost::tryConnect);
 }
 
 PlasmaHost::~PlasmaHost()
@@ -225,6 +223,13 @@ void PlasmaHost::release(Window &window)
 
 void PlasmaHost::addView(HostView *view)
 {
+    m_views.removeAll(nullptr);
+    // The wallpaper chosen anew: without the program, it starts it.
+    if (m_views.isEmpty() && !isConnected()) {
+        m_programStarted = false;
+        m_retry.stop();
+        QTimer::singleShot(0, this, &PlasmaHost::tryConnect);
+    }
     m_views.append(view);
 }
 
@@ -312,7 +317,8 @@ void PlasmaHost::onMediaAnswer(const QJsonObject &message)
 
 void PlasmaHost::startProgramOnce()
 {
-    if (m_programStarted)
+    m_views.removeAll(nullptr);
+    if (m_programStarted || m_views.isEmpty())
         return;
     m_programStarted = true;
     // Choosing the wallpaper while Haloscape is not running starts it.
@@ -321,8 +327,11 @@ void PlasmaHost::startProgramOnce()
         qInfo().noquote() << "Haloscape wallpaper: the program is not running and not found to start";
         return;
     }
-    qInfo().noquote() << "Haloscape wallpaper: starting" << program;
-    QProcess::startDetached(program, {});
+    qint64 pid = 0;
+    if (QProcess::startDetached(program, {}, QString(), &pid))
+        qInfo().noquote() << "Haloscape wallpaper: started" << program << "pid" << pid;
+    else
+        qWarning().noquote() << "Haloscape wallpaper: cannot start" << program;
 }
 
 #include "moc_plasmahost.cpp"

@@ -21,8 +21,8 @@ class QWebEngineUrlRequestJob;
 // the program's host protocol (see HostChannel): the program opens a window
 // per output, and the item on that output shows it. It decides nothing: what
 // plays, when a page pauses and which outputs are covered stay with the
-// program. Without the program it tries again every few seconds, and starts
-// it once.
+// program. Without the program it tries again every few seconds; chosen
+// while the program is not running, it starts it once.
 class PlasmaHost final : public QObject
 {
     Q_OBJECT
