@@ -3,6 +3,7 @@
 #include "browser/pagebridge.h"
 #include "plasmahost.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QJsonObject>
 #include <QtWebEngine/QQuickWebEngineProfile>
@@ -54,6 +55,11 @@ QObject *HostView::bridge() const
 QString HostView::bridgeScript() const
 {
     return PageBridge::injectedScript();
+}
+
+bool HostView::hostsPages()
+{
+    return QCoreApplication::applicationName() == QLatin1String("plasmashell");
 }
 
 void HostView::loaded(bool ok)

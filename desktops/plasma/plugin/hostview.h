@@ -23,6 +23,7 @@ class HostView : public QObject
     Q_PROPERTY(QQuickWebEngineProfile *profile READ profile CONSTANT)
     Q_PROPERTY(QObject *bridge READ bridge CONSTANT)
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
+    Q_PROPERTY(bool hostsPages READ hostsPages CONSTANT)
 public:
     explicit HostView(QObject *parent = nullptr);
     ~HostView() override;
@@ -38,6 +39,9 @@ public:
     QQuickWebEngineProfile *profile() const;
     QObject *bridge() const;
     QString bridgeScript() const;
+    // This process shows pages: plasmashell. The screen locker and other
+    // viewers of the wallpaper only show its background.
+    static bool hostsPages();
 
     // The page finished loading.
     Q_INVOKABLE void loaded(bool ok);

@@ -74,7 +74,8 @@ QQuickWebEngineProfile *PlasmaHost::profile()
 
 void PlasmaHost::tryConnect()
 {
-    if (isConnected() || m_connecting)
+    // One host of the program's at a time: plasmashell's.
+    if (isConnected() || m_connecting || !HostView::hostsPages())
         return;
     m_connecting = true;
     auto *socket = new QLocalSocket(this);

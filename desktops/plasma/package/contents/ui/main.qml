@@ -21,20 +21,30 @@ Rectangle {
         screenName: root.Screen.name
 
         onUrlChanged: {
+            const page = pageLoader.item
+            if (!page)
+                return
             if (url.toString() === "")
                 page.url = "about:blank"
-            else if (page.url === url)
+            else if (page.url.toString() === url.toString())
                 page.reload()
             else
                 page.url = url
         }
         onPausedChanged: root.applyPause()
-        onScriptRequested: page.runJavaScript(code)
+        onAttachedChanged: root.applyPause()
+        onScriptRequested: {
+            if (pageLoader.item)
+                pageLoader.item.runJavaScript(code)
+        }
     }
 
     // A paused page is hidden from the engine and frozen: its timers,
     // animation frames and media stop. Frozen needs it hidden first.
     function applyPause() {
+        const page = pageLoader.item
+        if (!page)
+            return
         if (host.paused) {
             page.visible = false
             page.lifecycleState = WebEngineView.LifecycleState.Frozen
@@ -49,40 +59,49 @@ Rectangle {
         Component.onCompleted: registerObjects({"haloscapeBridge": host.bridge})
     }
 
-    WebEngineView {
-        id: page
+    // Pages only in plasmashell: the screen locker draws this wallpaper too,
+    // and keeps its gradient.
+    Loader {
+        id: pageLoader
         anchors.fill: parent
-        visible: false
-        profile: host.profile
-        backgroundColor: "black"
-        webChannel: channel
-        settings.playbackRequiresUserGesture: false
-        settings.localContentCanAccessFileUrls: true
-        settings.showScrollBars: false
-        settings.focusOnNavigationEnabled: false
-        settings.errorPageEnabled: false
-        userScripts: [
-            WebEngineScript {
-                name: "HaloscapeBridge"
-                sourceCode: host.bridgeScript
-                injectionPoint: WebEngineScript.DocumentCreation
-                worldId: WebEngineScript.MainWorld
-                runOnSubframes: false
-            }
-        ]
-        onLoadingChanged: {
-            if (loadRequest.status === WebEngineView.LoadSucceededStatus)
-                host.loaded(true)
-            else if (loadRequest.status === WebEngineView.LoadFailedStatus && loadRequest.url.toString() !== "about:blank")
-                host.loaded(false)
+        active: host.hostsPages
+        onLoaded: {
+            if (host.url.toString() !== "")
+                item.url = host.url
+            root.applyPause()
         }
-        onContextMenuRequested: request.accepted = true
-        // Into plasmashell's log, as the program's own host logs it.
-        onJavaScriptConsoleMessage: console.info("Haloscape page " + sourceID + ":" + lineNumber + ": " + message)
-    }
-
-    Connections {
-        target: host
-        function onAttachedChanged() { root.applyPause() }
+        sourceComponent: WebEngineView {
+            visible: false
+            profile: host.profile
+            backgroundColor: "black"
+            webChannel: channel
+            settings.playbackRequiresUserGesture: false
+            settings.localContentCanAccessFileUrls: true
+            settings.showScrollBars: false
+            settings.focusOnNavigationEnabled: false
+            settings.errorPageEnabled: false
+            userScripts: [
+                WebEngineScript {
+                    name: "HaloscapeBridge"
+                    sourceCode: host.bridgeScript
+                    injectionPoint: WebEngineScript.DocumentCreation
+                    worldId: WebEngineScript.MainWorld
+                    runOnSubframes: false
+                }
+            ]
+            onLoadingChanged: {
+                // Only the page the program asked for; about:blank after a
+                // window went counts for nothing.
+                if (loadRequest.url.toString() !== host.url.toString())
+                    return
+                if (loadRequest.status === WebEngineView.LoadSucceededStatus)
+                    host.loaded(true)
+                else if (loadRequest.status === WebEngineView.LoadFailedStatus)
+                    host.loaded(false)
+            }
+            onContextMenuRequested: request.accepted = true
+            // Into plasmashell's log, as the program's own host logs it.
+            onJavaScriptConsoleMessage: console.info("Haloscape page " + sourceID + ":" + lineNumber + ": " + message)
+        }
     }
 }
