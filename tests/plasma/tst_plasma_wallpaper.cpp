@@ -35,6 +35,13 @@ QString evaluateScript(const QString &script)
     return reply.arguments().value(0).toString().trimmed();
 }
 
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QString();
+}
+
 bool plasmashellAlive()
 {
     const qint64 pid = qEnvironmentVariable("HALOSCAPE_PLASMASHELL_PID").toLongLong();
@@ -100,6 +107,8 @@ private slots:
 
     void maximisedWindowPausesItsOutput()
     {
+        const qint64 plasmashell = qEnvironmentVariable("HALOSCAPE_PLASMASHELL_PID").toLongLong();
+        const double bothPlaying = m_desktop.treeCpuShare(2000, plasmashell);
         ProbeWindow probe;
         probe.winId();
         probe.windowHandle()->setScreen(QGuiApplication::screens().constFirst());
@@ -113,6 +122,14 @@ private slots:
                                   qPrintable(plasmashellLog().right(4000)), 10000);
         QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.at(1)));
         QCOMPARE(plasmashellLog().count(QLatin1String("[player] covered: paused")), 1);
+        // For the record (a shared machine's figures): plasmashell and its
+        // page renderers, with both pages playing and with one paused.
+        const double onePaused = m_desktop.treeCpuShare(2000, plasmashell);
+        qInfo().noquote() << QStringLiteral("plasmashell CPU: %1% of a core with both pages playing, %2% with one "
+                                            "paused (load %3)")
+                                 .arg(bothPlaying * 100, 0, 'f', 1)
+                                 .arg(onePaused * 100, 0, 'f', 1)
+                                 .arg(loadAverage());
 
         probe.close();
         QTRY_COMPARE_WITH_TIMEOUT(plasmashellLog().count(QLatin1String("[player] uncovered: playing")), 1, 10000);
