@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -47,6 +48,20 @@ QString HostChannel::defaultServerName()
         key += QLatin1Char('-') +
                QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
     return QDir(dir).filePath(key);
+}
+
+bool HostChannel::peerIsThisUser(QLocalSocket *socket)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(socket)
+    return true;
+#endif
 }
 
 QRect HostChannel::geometryOf(const QJsonObject &message)

@@ -51,6 +51,9 @@ public:
     // HALOSCAPE_CONFIG_DIR (a separate configuration folder is a separate
     // program with its own host).
     static QString defaultServerName();
+    // Whether the process at the other end runs as this user: only this
+    // user's program and host speak to each other.
+    static bool peerIsThisUser(QLocalSocket *socket);
 
     void send(const QJsonObject &message);
     bool isConnected() const;

@@ -12,36 +12,14 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 WallpaperHostLink *s_instance = nullptr;
-
-// Only a process of this user may be the host: it gets every page event
-// and tells the program when pages are ready.
-bool peerIsThisUser(QLocalSocket *socket)
-{
-#if defined(Q_OS_LINUX)
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
-#else
-    Q_UNUSED(socket)
-    return true;
-#endif
-}
 } // namespace
 
 WallpaperHostLink *WallpaperHostLink::instance()
@@ -187,7 +165,9 @@ bool WallpaperHostLink::isHostConnected() const
 void WallpaperHostLink::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!peerIsThisUser(socket)) {
+        // Only a process of this user may be the host: it gets every page
+        // event and tells the program when pages are ready.
+        if (!HostChannel::peerIsThisUser(socket)) {
             qWarning() << "wallpaper host: refused a connection from another user";
             socket->abort();
             socket->deleteLater();

@@ -13,21 +13,8 @@
 #include <QWebEngineUrlRequestJob>
 #include <QtWebEngine/QQuickWebEngineProfile>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 PlasmaHost *s_instance = nullptr;
-
-// Only this user's program: it names the files that the pages are served.
-bool peerIsThisUser(QLocalSocket *socket)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
-}
 
 QString text(const QJsonObject &message, const char *key)
 {
@@ -82,7 +69,8 @@ void PlasmaHost::tryConnect()
     connect(socket, &QLocalSocket::connected, this, [this, socket] {
         m_connecting = false;
         socket->disconnect(this);
-        if (!peerIsThisUser(socket)) {
+        // Only this user's program: it names the files the pages are served.
+        if (!HostChannel::peerIsThisUser(socket)) {
             qWarning().noquote() << "Haloscape wallpaper: what listens at" << socket->fullServerName()
                                  << "is not this user's program; not used";
             socket->deleteLater();
