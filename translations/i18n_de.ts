@@ -377,8 +377,8 @@ Bitte installieren Sie das Programm neu.</translation>
         <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie in der Anwendung „Erweiterungen“ die Erweiterung „Haloscape“ ein (oder führen gnome-extensions enable haloscape@brenlo.com aus) oder wählen beim Anmelden eine X11-Sitzung.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>So erscheint das animierte Hintergrundbild auf der Plasma-Arbeitsfläche: Klicken Sie mit der rechten Maustaste auf die Arbeitsfläche, wählen Sie „Arbeitsfläche und Hintergrundbild einrichten …“ und stellen Sie „Hintergrundbild-Typ“ auf „Haloscape“.</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Klicken Sie mit der rechten Maustaste auf die Arbeitsfläche, wählen Sie „Arbeitsfläche und Hintergrundbild einrichten …“ und stellen Sie „Hintergrundbild-Typ“ auf „Haloscape“, um das animierte Hintergrundbild zu sehen.</translation>
     </message>
 </context>
 <context>

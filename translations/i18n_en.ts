@@ -377,8 +377,8 @@ Please reinstall the program.</translation>
         <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the “Haloscape” extension in the Extensions app (or run gnome-extensions enable haloscape@brenlo.com), or choose an X11 session when you log in.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>To show the live wallpaper on the Plasma desktop: right-click the desktop, choose “Configure Desktop and Wallpaper…” and set “Wallpaper type” to “Haloscape”.</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Right-click the desktop, choose “Configure Desktop and Wallpaper…” and set “Wallpaper type” to “Haloscape” to show the live wallpaper.</translation>
     </message>
 </context>
 <context>

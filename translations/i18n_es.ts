@@ -377,8 +377,8 @@ Vuelva a instalar el programa.</translation>
         <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión «Haloscape» en la aplicación Extensiones (o ejecute gnome-extensions enable haloscape@brenlo.com), o elija una sesión X11 al iniciar sesión.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>Para ver el fondo animado en el escritorio de Plasma: haga clic derecho en el escritorio, elija «Configurar el escritorio y el fondo…» y ponga «Tipo de fondo» en «Haloscape».</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Haga clic derecho en el escritorio, elija «Configurar el escritorio y el fondo…» y ponga «Tipo de fondo» en «Haloscape» para ver el fondo animado.</translation>
     </message>
 </context>
 <context>

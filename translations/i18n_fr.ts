@@ -377,8 +377,8 @@ Veuillez réinstaller le programme.</translation>
         <translation>Ce bureau ne peut pas afficher de fond d’écran animé derrière ses fenêtres. Sous GNOME, activez l’extension « Haloscape » dans l’application Extensions (ou lancez gnome-extensions enable haloscape@brenlo.com), ou choisissez une session X11 à la connexion.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>Pour afficher le fond d’écran animé sur le bureau Plasma : faites un clic droit sur le bureau, choisissez « Configurer le bureau et le fond d’écran… » et réglez « Type de fond d’écran » sur « Haloscape ».</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Faites un clic droit sur le bureau, choisissez « Configurer le bureau et le fond d’écran… » et réglez « Type de fond d’écran » sur « Haloscape » pour afficher le fond d’écran animé.</translation>
     </message>
 </context>
 <context>

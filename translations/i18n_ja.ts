@@ -377,8 +377,8 @@
         <translation>このデスクトップではウィンドウの後ろにライブ壁紙を表示できません。GNOME では「拡張機能」アプリで「Haloscape」拡張機能をオンにする（または gnome-extensions enable haloscape@brenlo.com を実行する）か、ログイン時に X11 セッションを選んでください。</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>Plasma デスクトップにライブ壁紙を表示するには、デスクトップを右クリックして「デスクトップと壁紙を設定...」を選び、「壁紙の種類」を「Haloscape」にしてください。</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>デスクトップを右クリックして「デスクトップと壁紙を設定...」を選び、「壁紙の種類」を「Haloscape」にするとライブ壁紙が表示されます。</translation>
     </message>
 </context>
 <context>

@@ -377,8 +377,8 @@
         <translation>이 데스크톱은 창 뒤에 라이브 배경화면을 표시할 수 없습니다. GNOME에서는 확장 앱에서 “Haloscape” 확장을 켜거나(gnome-extensions enable haloscape@brenlo.com 실행) 로그인할 때 X11 세션을 선택하세요.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>Plasma 데스크톱에 라이브 배경화면을 표시하려면 데스크톱을 마우스 오른쪽 버튼으로 클릭하고 “데스크톱 및 배경화면 설정…”을 선택한 다음 “배경화면 종류”를 “Haloscape”로 설정하세요.</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>데스크톱을 마우스 오른쪽 버튼으로 클릭하고 “데스크톱 및 배경화면 설정…”을 선택한 다음 “배경화면 종류”를 “Haloscape”로 설정하면 라이브 배경화면이 표시됩니다.</translation>
     </message>
 </context>
 <context>

@@ -377,8 +377,8 @@ Reinstale o programa.</translation>
         <translation>Esta área de trabalho não consegue mostrar um papel de parede animado atrás das janelas. No GNOME, ative a extensão “Haloscape” na aplicação Extensões (ou execute gnome-extensions enable haloscape@brenlo.com), ou escolha uma sessão X11 ao iniciar sessão.</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>Para mostrar o fundo animado no ambiente de trabalho Plasma: clique com o botão direito no ambiente de trabalho, escolha “Configurar o ambiente de trabalho e o fundo…” e defina “Tipo de fundo” como “Haloscape”.</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Clique com o botão direito no ambiente de trabalho, escolha “Configurar o ambiente de trabalho e o fundo…” e defina “Tipo de fundo” como “Haloscape” para ver o fundo animado.</translation>
     </message>
 </context>
 <context>

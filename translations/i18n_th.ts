@@ -377,8 +377,8 @@
         <translation>เดสก์ท็อปนี้แสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างไม่ได้ บน GNOME ให้เปิดส่วนขยาย “Haloscape” ในแอปส่วนขยาย (หรือเรียก gnome-extensions enable haloscape@brenlo.com) หรือเลือกเซสชัน X11 เมื่อเข้าสู่ระบบ</translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
-        <translation>หากต้องการแสดงวอลเปเปอร์เคลื่อนไหวบนเดสก์ท็อป Plasma ให้คลิกขวาที่เดสก์ท็อป เลือก “ปรับแต่งเดสก์ท็อปและวอลเปเปอร์…” แล้วตั้ง “ชนิดวอลเปเปอร์” เป็น “Haloscape”</translation>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>คลิกขวาที่เดสก์ท็อป เลือก “ปรับแต่งเดสก์ท็อปและวอลเปเปอร์…” แล้วตั้ง “ชนิดวอลเปเปอร์” เป็น “Haloscape” เพื่อแสดงวอลเปเปอร์เคลื่อนไหว</translation>
     </message>
 </context>
 <context>

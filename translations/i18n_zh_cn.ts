@@ -375,7 +375,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”。</source>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

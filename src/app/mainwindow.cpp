@@ -557,8 +557,8 @@ void MainWindow::onPlasmaWallpaperNotChosen()
     auto *tip = new DlgBubbleTip;
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setTipKey(PlasmaWallpaperTipKey);
-    tip->setTipText(tr("桌面提示"), tr("在 Plasma 桌面上显示动态壁纸：右键点击桌面，选择“配置桌面和壁纸…”，"
-                                       "把“壁纸类型”设为“Haloscape”。"));
+    tip->setTipText(tr("桌面提示"),
+                    tr("右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。"));
     tip->show();
     qInfo().noquote() << "bubble tip shown:" << PlasmaWallpaperTipKey;
 }
