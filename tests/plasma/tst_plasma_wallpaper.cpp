@@ -102,7 +102,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 300, 120),
                                                        qRgb(0x3d, 0xae, 0xe9)) > 0.01,
                                  10000);
-        m_desktop.saveShot(QStringLiteral("wayland-plasma"), m_outputs);
     }
 
     void maximisedWindowPausesItsOutput()
@@ -175,6 +174,8 @@ private slots:
         for (const QString &output : qAsConst(m_outputs))
             QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(plasmashellLog().right(3000)));
         QCOMPARE(plasmashellLog().count(QLatin1String("Haloscape wallpaper: started")), 1);
+        // The tip was shown once, at the first start: the picture is the desktop's alone.
+        m_desktop.saveShot(QStringLiteral("wayland-plasma"), m_outputs);
     }
 
     void cleanupTestCase()
