@@ -64,6 +64,10 @@ PACKAGES=(
   gnome-shell
   # loads the extension's ES-module copy (GNOME Shell 45 and later) with the Shell's modules stubbed
   nodejs
+  # Plasma 5.27 run headless on kwin_wayland for the Plasma wallpaper plugin's tests:
+  # plasmashell with its desktop containment (icons) and activity manager, and
+  # the QML modules the plugin's page view needs
+  plasma-workspace plasma-desktop kactivitymanagerd qml-module-qtwebengine qml-module-qtwebchannel
 )
 
 export DEBIAN_FRONTEND=noninteractive

@@ -376,6 +376,10 @@ Bitte installieren Sie das Programm neu.</translation>
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>Dieser Desktop kann kein Live-Hintergrundbild hinter seinen Fenstern zeigen. Unter GNOME schalten Sie in der Anwendung „Erweiterungen“ die Erweiterung „Haloscape“ ein (oder führen gnome-extensions enable haloscape@brenlo.com aus) oder wählen beim Anmelden eine X11-Sitzung.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Klicken Sie mit der rechten Maustaste auf die Arbeitsfläche, wählen Sie „Arbeitsfläche und Hintergrundbild einrichten …“ und stellen Sie „Hintergrundbild-Typ“ auf „Haloscape“, um das animierte Hintergrundbild zu sehen.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

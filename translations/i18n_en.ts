@@ -376,6 +376,10 @@ Please reinstall the program.</translation>
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>This desktop cannot show a live wallpaper behind its windows. On GNOME, turn on the “Haloscape” extension in the Extensions app (or run gnome-extensions enable haloscape@brenlo.com), or choose an X11 session when you log in.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Right-click the desktop, choose “Configure Desktop and Wallpaper…” and set “Wallpaper type” to “Haloscape” to show the live wallpaper.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

@@ -376,6 +376,10 @@ Vuelva a instalar el programa.</translation>
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>Este escritorio no puede mostrar un fondo animado detrás de sus ventanas. En GNOME, active la extensión «Haloscape» en la aplicación Extensiones (o ejecute gnome-extensions enable haloscape@brenlo.com), o elija una sesión X11 al iniciar sesión.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Haga clic derecho en el escritorio, elija «Configurar el escritorio y el fondo…» y ponga «Tipo de fondo» en «Haloscape» para ver el fondo animado.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

@@ -376,6 +376,10 @@ Veuillez réinstaller le programme.</translation>
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>Ce bureau ne peut pas afficher de fond d’écran animé derrière ses fenêtres. Sous GNOME, activez l’extension « Haloscape » dans l’application Extensions (ou lancez gnome-extensions enable haloscape@brenlo.com), ou choisissez une session X11 à la connexion.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Faites un clic droit sur le bureau, choisissez « Configurer le bureau et le fond d’écran… » et réglez « Type de fond d’écran » sur « Haloscape » pour afficher le fond d’écran animé.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

@@ -376,6 +376,10 @@
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>このデスクトップではウィンドウの後ろにライブ壁紙を表示できません。GNOME では「拡張機能」アプリで「Haloscape」拡張機能をオンにする（または gnome-extensions enable haloscape@brenlo.com を実行する）か、ログイン時に X11 セッションを選んでください。</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>デスクトップを右クリックして「デスクトップと壁紙を設定...」を選び、「壁紙の種類」を「Haloscape」にするとライブ壁紙が表示されます。</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

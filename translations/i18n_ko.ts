@@ -376,6 +376,10 @@
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>이 데스크톱은 창 뒤에 라이브 배경화면을 표시할 수 없습니다. GNOME에서는 확장 앱에서 “Haloscape” 확장을 켜거나(gnome-extensions enable haloscape@brenlo.com 실행) 로그인할 때 X11 세션을 선택하세요.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>데스크톱을 마우스 오른쪽 버튼으로 클릭하고 “데스크톱 및 배경화면 설정…”을 선택한 다음 “배경화면 종류”를 “Haloscape”로 설정하면 라이브 배경화면이 표시됩니다.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

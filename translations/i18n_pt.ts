@@ -376,6 +376,10 @@ Reinstale o programa.</translation>
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>Esta área de trabalho não consegue mostrar um papel de parede animado atrás das janelas. No GNOME, ative a extensão “Haloscape” na aplicação Extensões (ou execute gnome-extensions enable haloscape@brenlo.com), ou escolha uma sessão X11 ao iniciar sessão.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Clique com o botão direito no ambiente de trabalho, escolha “Configurar o ambiente de trabalho e o fundo…” e defina “Tipo de fundo” como “Haloscape” para ver o fundo animado.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

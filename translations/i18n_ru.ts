@@ -376,6 +376,10 @@
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>Этот рабочий стол не может показывать живые обои за окнами. В GNOME включите расширение «Haloscape» в приложении «Расширения» (или выполните gnome-extensions enable haloscape@brenlo.com) либо выберите сеанс X11 при входе.</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>Щёлкните правой кнопкой мыши по рабочему столу, выберите «Настроить рабочий стол и обои…» и укажите «Haloscape» в поле «Тип обоев», чтобы увидеть живые обои.</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

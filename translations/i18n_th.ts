@@ -376,6 +376,10 @@
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>เดสก์ท็อปนี้แสดงวอลเปเปอร์เคลื่อนไหวด้านหลังหน้าต่างไม่ได้ บน GNOME ให้เปิดส่วนขยาย “Haloscape” ในแอปส่วนขยาย (หรือเรียก gnome-extensions enable haloscape@brenlo.com) หรือเลือกเซสชัน X11 เมื่อเข้าสู่ระบบ</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>คลิกขวาที่เดสก์ท็อป เลือก “ปรับแต่งเดสก์ท็อปและวอลเปเปอร์…” แล้วตั้ง “ชนิดวอลเปเปอร์” เป็น “Haloscape” เพื่อแสดงวอลเปเปอร์เคลื่อนไหว</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

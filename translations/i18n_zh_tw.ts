@@ -376,6 +376,10 @@
         <source>当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），或者在登录时选择 X11 会话。</source>
         <translation>目前的桌面不支援在視窗後面顯示動態桌布。GNOME 桌面請在「擴充功能」應用程式中開啟「Haloscape」擴充功能（或執行 gnome-extensions enable haloscape@brenlo.com），或者在登入時選擇 X11 工作階段。</translation>
     </message>
+    <message>
+        <source>右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。</source>
+        <translation>在桌面上按右鍵，選擇「設定桌面與桌布…」，把「桌布類型」設為「Haloscape」以顯示動態桌布。</translation>
+    </message>
 </context>
 <context>
     <name>MineImporter</name>

@@ -504,6 +504,10 @@ void MainWindow::createWallpaperManager()
     if (WaylandSession::isActive()) {
         WallpaperHostLink *host = WallpaperHostLink::instance();
         host->start();
+        // Plasma draws the wallpapers once its desktops have Haloscape's
+        // wallpaper type; until then the tip says where to choose it.
+        if (host->waitsForPlasma() && !WallpaperHostLink::plasmaPluginChosen())
+            onPlasmaWallpaperNotChosen();
         if (!host->hasLayerShell() &&
             qEnvironmentVariable(WallpaperHostLink::HostProgramVariable) != QLatin1String("external")) {
 #ifdef HALOSCAPE_WAYLAND
@@ -542,6 +546,21 @@ void MainWindow::onLayerShellMissing()
                                        "或者在登录时选择 X11 会话。"));
     tip->show();
     qInfo().noquote() << "bubble tip shown:" << LayerShellTipKey;
+}
+
+void MainWindow::onPlasmaWallpaperNotChosen()
+{
+    qInfo().noquote() << "Plasma: no desktop has the wallpaper type" << WallpaperHostLink::PlasmaPluginId
+                      << "yet; the wallpapers show once one has";
+    if (DlgBubbleTip::isTipShown(PlasmaWallpaperTipKey))
+        return;
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipKey(PlasmaWallpaperTipKey);
+    tip->setTipText(tr("桌面提示"),
+                    tr("右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。"));
+    tip->show();
+    qInfo().noquote() << "bubble tip shown:" << PlasmaWallpaperTipKey;
 }
 
 void MainWindow::onDesktopIconsHidden()

@@ -48,6 +48,7 @@ public:
     // TIP_STATUS key of the tip that the Wayland compositor cannot show a
     // wallpaper behind the windows.
     static inline const QString LayerShellTipKey = QStringLiteral("wayland_no_layer_shell");
+    static inline const QString PlasmaWallpaperTipKey = QStringLiteral("plasma_wallpaper_type");
 
     // Codes in the settings dialog's change list.
     enum SettingChange : int {
@@ -121,6 +122,7 @@ public slots:
     void onDesktopIconsHidden();
     // Tells the user what to do where the compositor has no layer shell.
     void onLayerShellMissing();
+    void onPlasmaWallpaperNotChosen();
     // A message from another start of the program: the command-line
     // requests (open a dialog, sound, show or hide, quit).
     void onInstanceMessage(const QString &message);

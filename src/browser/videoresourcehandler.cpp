@@ -107,39 +107,67 @@ bool VideoResourceHandler::rangeSatisfiable(const QByteArray &rangeHeader, qint6
     return parseRange(rangeHeader, size).satisfiable;
 }
 
-void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
+VideoResourceHandler::Answer VideoResourceHandler::answer(const QUrl &url, const QUrl &initiator,
+                                                          const QByteArray &rangeHeader)
 {
-    const QUrl url = job->requestUrl();
-    if (!mayRead(url, job->initiator())) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
+    Answer result;
+    if (!mayRead(url, initiator)) {
+        result.error = Answer::Error::Denied;
+        return result;
     }
-    const QString path = mediaPath(url);
-    if (path.isEmpty()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
+    result.path = mediaPath(url);
+    if (result.path.isEmpty()) {
+        result.error = Answer::Error::NotFound;
+        return result;
     }
     // The user's own files are stored whole; the catalogue's hide two bytes.
     const bool own = url.host() == QLatin1String(MineHost) || url.host().startsWith(QLatin1String(PageHostPrefix));
-    auto *device = new MediaFileDevice(path, nullptr, own ? 0 : MediaFileDevice::HiddenBytes);
+    result.hiddenBytes = own ? 0 : MediaFileDevice::HiddenBytes;
+    MediaFileDevice device(result.path, nullptr, result.hiddenBytes);
+    if (!device.open(QIODevice::ReadOnly)) {
+        result.error = Answer::Error::NotFound;
+        return result;
+    }
+    const RangeRequest range = parseRange(rangeHeader, device.size());
+    if (!range.satisfiable) {
+        result.error = Answer::Error::BadRange;
+        return result;
+    }
+    // The engine seeks to the start of a first-last range itself, but serves
+    // a suffix range (bytes=-N) from where the device stands.
+    result.start = qMax<qint64>(range.suffixStart, 0);
+    result.mimeType = mimeType(result.path);
+    return result;
+}
+
+void VideoResourceHandler::requestStarted(QWebEngineUrlRequestJob *job)
+{
+    const Answer found = answer(job->requestUrl(), job->initiator(), headerValue(job->requestHeaders(), "Range"));
+    switch (found.error) {
+    case Answer::Error::Denied:
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    case Answer::Error::NotFound:
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    case Answer::Error::BadRange:
+        job->fail(QWebEngineUrlRequestJob::RequestFailed);
+        return;
+    case Answer::Error::None:
+        break;
+    }
+    auto *device = new MediaFileDevice(found.path, nullptr, found.hiddenBytes);
+    // The file can go between the answer and here.
     if (!device->open(QIODevice::ReadOnly)) {
         delete device;
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const RangeRequest range = parseRange(headerValue(job->requestHeaders(), "Range"), device->size());
-    if (!range.satisfiable) {
-        delete device;
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-        return;
-    }
-    // The engine seeks to the start of a first-last range itself, but serves
-    // a suffix range (bytes=-N) from where the device stands.
-    if (range.suffixStart > 0)
-        device->seek(range.suffixStart);
+    if (found.start > 0)
+        device->seek(found.start);
     // The engine reads the device until the job ends; it goes with the job.
     connect(job, &QObject::destroyed, device, &QObject::deleteLater);
-    job->reply(mimeType(path), device);
+    job->reply(found.mimeType, device);
 }
 
 #include "moc_videoresourcehandler.cpp"

@@ -48,5 +48,21 @@ public:
     };
     static RangeRequest parseRange(const QByteArray &rangeHeader, qint64 size);
 
+    // What a request is answered with, worked out without the engine's job:
+    // a page view in another process (the Plasma wallpaper plugin) asks the
+    // program, and serves the file itself from what comes back.
+    struct Answer
+    {
+        enum class Error { None, Denied, NotFound, BadRange };
+        Error error = Error::None;
+        QString path;
+        // Leading bytes of the file that are not media.
+        qint64 hiddenBytes = 0;
+        // Where in the media the reply starts (a suffix range), else 0.
+        qint64 start = 0;
+        QByteArray mimeType;
+    };
+    static Answer answer(const QUrl &url, const QUrl &initiator, const QByteArray &rangeHeader);
+
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 };

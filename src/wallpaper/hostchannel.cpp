@@ -1,8 +1,16 @@
 #include "wallpaper/hostchannel.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QStandardPaths>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace {
 // Far beyond any screen, and far enough from the ends of int that the right
@@ -23,6 +31,37 @@ HostChannel::~HostChannel()
 {
     // No disconnected() from here on: the owner is going away.
     m_socket->disconnect(this);
+}
+
+QString HostChannel::defaultServerName()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+#ifdef Q_OS_UNIX
+    QString key = QStringLiteral("haloscape-wallpapers-%1").arg(::getuid());
+#else
+    QString key = QStringLiteral("haloscape-wallpapers");
+#endif
+    const QByteArray configOverride = qgetenv("HALOSCAPE_CONFIG_DIR");
+    if (!configOverride.isEmpty())
+        key += QLatin1Char('-') +
+               QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
+    return QDir(dir).filePath(key);
+}
+
+bool HostChannel::peerIsThisUser(QLocalSocket *socket)
+{
+#if defined(Q_OS_LINUX)
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == ::getuid();
+#else
+    Q_UNUSED(socket)
+    return true;
+#endif
 }
 
 QRect HostChannel::geometryOf(const QJsonObject &message)

@@ -18,8 +18,14 @@
 //   {"op":"show","id":N} / {"op":"hide","id":N}
 //   {"op":"pause","id":N,"paused":BOOL}          page frozen while its output is covered
 //   {"op":"quit"}
+//   {"op":"media","request":R,"error":""|"denied"|"notfound"|"range",
+//    "path":PATH,"hidden":H,"start":S,"mime":TYPE}  the answer to a media request
 // Host -> program:
-//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel"}
+//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel"|"plasma"}
+//   {"op":"media","request":R,"url":URL,"initiator":URL,"range":HEADER}
+//        a page asks for a "haloscape:" address (a host whose pages run in a
+//        process without the program's catalogue: the Plasma plugin); the
+//        answer names the file and how to serve it
 //   {"op":"loaded","id":N,"ok":BOOL}
 //   {"op":"message","id":N,"text":TEXT}          what the page passed to HaloscapeBridge.publish
 //   {"op":"exposed","id":N,"exposed":BOOL}       the compositor shows the window or stopped drawing it
@@ -39,6 +45,15 @@ public:
     // The "geometry" of an open or move message, each value held to what a
     // screen can have (the right and bottom edges of larger ones overflow).
     static QRect geometryOf(const QJsonObject &message);
+
+    // Where this user's program listens for its host:
+    // $XDG_RUNTIME_DIR/haloscape-wallpapers-<uid>, with a suffix for
+    // HALOSCAPE_CONFIG_DIR (a separate configuration folder is a separate
+    // program with its own host).
+    static QString defaultServerName();
+    // Whether the process at the other end runs as this user: only this
+    // user's program and host speak to each other.
+    static bool peerIsThisUser(QLocalSocket *socket);
 
     void send(const QJsonObject &message);
     bool isConnected() const;

@@ -1,5 +1,6 @@
 #include "wallpaper/wallpaperhostlink.h"
 
+#include "browser/videoresourcehandler.h"
 #include "desktop/waylandsession.h"
 #include "wallpaper/hostchannel.h"
 #include "wallpaper/hostedwallpaper.h"
@@ -10,37 +11,15 @@
 #endif
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
-#include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
-#include <sys/socket.h>
-#include <unistd.h>
-#endif
-
 namespace {
 WallpaperHostLink *s_instance = nullptr;
-
-// Only a process of this user may be the host: it gets every page event
-// and tells the program when pages are ready.
-bool peerIsThisUser(QLocalSocket *socket)
-{
-#if defined(Q_OS_LINUX)
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
-#else
-    Q_UNUSED(socket)
-    return true;
-#endif
-}
 } // namespace
 
 WallpaperHostLink *WallpaperHostLink::instance()
@@ -83,20 +62,7 @@ WallpaperHostLink::~WallpaperHostLink()
 
 QString WallpaperHostLink::defaultServerName()
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-#ifdef Q_OS_UNIX
-    QString key = QStringLiteral("haloscape-wallpapers-%1").arg(::getuid());
-#else
-    QString key = QStringLiteral("haloscape-wallpapers");
-#endif
-    // A separate configuration folder is a separate program with its own host.
-    const QByteArray configOverride = qgetenv("HALOSCAPE_CONFIG_DIR");
-    if (!configOverride.isEmpty())
-        key += QLatin1Char('-') +
-               QString::fromLatin1(QCryptographicHash::hash(configOverride, QCryptographicHash::Sha1).toHex().left(12));
-    return QDir(dir).filePath(key);
+    return HostChannel::defaultServerName();
 }
 
 QString WallpaperHostLink::serverName() const
@@ -139,8 +105,40 @@ void WallpaperHostLink::start()
         qInfo().noquote() << "wallpaper host: waiting for one to connect to" << serverName();
         return;
     }
+    if (m_layerShell && plasmaPluginInstalled()) {
+        m_plasma = true;
+        qInfo().noquote() << "Plasma: the wallpapers are drawn by the wallpaper plugin" << PlasmaPluginId
+                          << "(Configure Desktop, Wallpaper type \"Haloscape\"); waiting for it to connect to"
+                          << serverName();
+        return;
+    }
     if (m_layerShell)
         launchHost();
+}
+
+bool WallpaperHostLink::plasmaPluginInstalled()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+    if (!desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive))
+        return false;
+    return !QStandardPaths::locate(
+                QStandardPaths::GenericDataLocation,
+                QStringLiteral("plasma/wallpapers/%1/metadata.json").arg(QLatin1String(PlasmaPluginId)))
+                .isEmpty();
+}
+
+bool WallpaperHostLink::plasmaPluginChosen()
+{
+    QFile config(QStandardPaths::locate(QStandardPaths::GenericConfigLocation,
+                                        QStringLiteral("plasma-org.kde.plasma.desktop-appletsrc")));
+    if (!config.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray chosen = QByteArrayLiteral("wallpaperplugin=") + PlasmaPluginId;
+    while (!config.atEnd()) {
+        if (config.readLine().trimmed() == chosen)
+            return true;
+    }
+    return false;
 }
 
 void WallpaperHostLink::listen()
@@ -167,7 +165,9 @@ bool WallpaperHostLink::isHostConnected() const
 void WallpaperHostLink::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        if (!peerIsThisUser(socket)) {
+        // Only a process of this user may be the host: it gets every page
+        // event and tells the program when pages are ready.
+        if (!HostChannel::peerIsThisUser(socket)) {
             qWarning() << "wallpaper host: refused a connection from another user";
             socket->abort();
             socket->deleteLater();
@@ -197,6 +197,10 @@ void WallpaperHostLink::onMessage(const QJsonObject &message)
         for (HostedWallPaper *wallpaper : qAsConst(m_wallpapers))
             wallpaper->replayToHost();
         emit hostConnected();
+        return;
+    }
+    if (op == QLatin1String("media")) {
+        answerMedia(message);
         return;
     }
     HostedWallPaper *wallpaper = m_wallpapers.value(message.value(QLatin1String("id")).toInt());
@@ -268,6 +272,25 @@ void WallpaperHostLink::scheduleRestart()
     qInfo().noquote() << "restarting the wallpaper host in" << m_restartDelayMs << "ms";
     m_restartTimer.start(m_restartDelayMs);
     m_restartDelayMs = qMin(m_restartDelayMs * 2, MaxRestartDelayMs);
+}
+
+void WallpaperHostLink::answerMedia(const QJsonObject &message)
+{
+    const QUrl url(message.value(QLatin1String("url")).toString(), QUrl::StrictMode);
+    const QUrl initiator(message.value(QLatin1String("initiator")).toString(), QUrl::StrictMode);
+    const VideoResourceHandler::Answer found =
+        VideoResourceHandler::answer(url, initiator, message.value(QLatin1String("range")).toString().toLatin1());
+    static const char *const errors[] = {"", "denied", "notfound", "range"};
+    QJsonObject reply{{QStringLiteral("op"), QStringLiteral("media")},
+                      {QStringLiteral("request"), message.value(QLatin1String("request"))},
+                      {QStringLiteral("error"), QLatin1String(errors[int(found.error)])}};
+    if (found.error == VideoResourceHandler::Answer::Error::None) {
+        reply.insert(QStringLiteral("path"), found.path);
+        reply.insert(QStringLiteral("hidden"), found.hiddenBytes);
+        reply.insert(QStringLiteral("start"), found.start);
+        reply.insert(QStringLiteral("mime"), QString::fromLatin1(found.mimeType));
+    }
+    send(reply);
 }
 
 int WallpaperHostLink::registerWallpaper(HostedWallPaper *wallpaper)

@@ -49,6 +49,16 @@ public:
     // program (and of HALOSCAPE_CONFIG_DIR when that is set).
     static QString defaultServerName();
     static QString hostProgram();
+    // Haloscape's Plasma wallpaper plugin: its id, and whether this is a
+    // Plasma session where it is installed. There plasmashell draws the
+    // pages (a layer surface would hide Plasma's desktop or be hidden by
+    // it), and the plugin connects as the host.
+    static constexpr const char *PlasmaPluginId = "com.brenlo.haloscape";
+    static bool plasmaPluginInstalled();
+    // Whether a desktop of this user's Plasma has it as its wallpaper type
+    // (plasmashell's own configuration file says).
+    static bool plasmaPluginChosen();
+    bool waitsForPlasma() const { return m_plasma; }
 
     bool isHostConnected() const;
     // The compositor's window list, for the covered state of each output.
@@ -78,6 +88,7 @@ private:
     void launchHost();
     void onHostFinished();
     void scheduleRestart();
+    void answerMedia(const QJsonObject &message);
 
     std::unique_ptr<QLocalServer> m_server;
     std::unique_ptr<HostChannel> m_channel;
@@ -89,6 +100,7 @@ private:
     bool m_started = false;
     bool m_layerShell = false;
     bool m_stopping = false;
+    bool m_plasma = false;
     int m_restartDelayMs = FirstRestartDelayMs;
     QElapsedTimer m_hostRunTime;
     QTimer m_restartTimer;

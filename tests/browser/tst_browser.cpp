@@ -239,6 +239,53 @@ private slots:
         QCOMPARE(VideoResourceHandler::mediaPath(QUrl(url)), path);
     }
 
+    // The answer the Plasma wallpaper gets over the host channel for a
+    // request of its page: the same rules as the scheme handler's.
+    void answer_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("initiator");
+        QTest::addColumn<QByteArray>("range");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("start");
+        using Error = VideoResourceHandler::Answer::Error;
+        const QString idle = "haloscape://vesk/?theme=sea&state=idle";
+        const QString player = "file:///cache/player/dist/index.html";
+        const QString idlePath = cache + "/vesk/sea/idle.bin";
+        QTest::newRow("player") << idle << player << QByteArray() << int(Error::None) << idlePath << qint64(0);
+        QTest::newRow("program") << idle << "" << QByteArray() << int(Error::None) << idlePath << qint64(0);
+        QTest::newRow("first-last range: the engine seeks")
+            << idle << player << QByteArray("bytes=500-599") << int(Error::None) << idlePath << qint64(0);
+        QTest::newRow("suffix range: served from its start")
+            << idle << player << QByteArray("bytes=-3") << int(Error::None) << idlePath << qint64(997);
+        QTest::newRow("range beyond the media")
+            << idle << player << QByteArray("bytes=1000-") << int(Error::BadRange) << QString() << qint64(0);
+        QTest::newRow("an added address")
+            << idle << "https://example.com/" << QByteArray() << int(Error::Denied) << QString() << qint64(0);
+        QTest::newRow("another added page") << idle << "haloscape://page-abc/index.html" << QByteArray()
+                                            << int(Error::Denied) << QString() << qint64(0);
+        QTest::newRow("unknown") << "haloscape://game/?id=9" << player << QByteArray() << int(Error::NotFound)
+                                 << QString() << qint64(0);
+    }
+    void answer()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, initiator);
+        QFETCH(QByteArray, range);
+        QFETCH(int, error);
+        QFETCH(QString, path);
+        QFETCH(qint64, start);
+        const VideoResourceHandler::Answer found = VideoResourceHandler::answer(QUrl(url), QUrl(initiator), range);
+        QCOMPARE(int(found.error), error);
+        if (found.error != VideoResourceHandler::Answer::Error::None)
+            return;
+        QCOMPARE(found.path, path);
+        QCOMPARE(found.hiddenBytes, qint64(MediaFileDevice::HiddenBytes));
+        QCOMPARE(found.start, start);
+        QCOMPARE(found.mimeType, QByteArray("application/octet-stream"));
+    }
+
     // What really reaches a page that asks the scheme for bytes.
     void schemeReplies_data()
     {
@@ -395,7 +442,8 @@ private slots:
         QVERIFY(renderer > 0);
         qRegisterMetaType<QWebEnginePage::RenderProcessTerminationStatus>("RenderProcessTerminationStatus");
         QSignalSpy ended(page, &QWebEnginePage::renderProcessTerminated);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^page renderer ended abnormally, status [1-3] exit code"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^page renderer ended abnormally, status [1-3] exit code"));
         QVERIFY(::kill(pid_t(renderer), SIGKILL) == 0);
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
     }

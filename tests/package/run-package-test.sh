@@ -126,7 +126,9 @@ apt_locked install "$deb" >"$work/apt-install.log" 2>&1 || { cat "$work/apt-inst
 dpkg -L haloscape >"$work/files"
 for path in /usr/bin/haloscape /usr/lib/haloscape/haloscape /usr/lib/haloscape/updateProgram/Update \
   /usr/share/applications/haloscape.desktop /usr/share/metainfo/com.brenlo.haloscape.metainfo.xml \
-  /usr/share/man/man1/haloscape.1.gz /usr/share/icons/hicolor/256x256/apps/haloscape.png; do
+  /usr/share/man/man1/haloscape.1.gz /usr/share/icons/hicolor/256x256/apps/haloscape.png \
+  /usr/share/plasma/wallpapers/com.brenlo.haloscape/metadata.json \
+  "$(qmake -query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt5/qml)/com/brenlo/haloscape/qmldir"; do
   grep -qxF "$path" "$work/files" || fail "$path is not in the package"
   [ -e "$path" ] || fail "$path was not installed"
 done

@@ -62,14 +62,16 @@ QString WaylandDesktop::compositor()
 QString WaylandDesktop::configDir() const
 {
     const QString shared = qEnvironmentVariable("HALOSCAPE_CONFIG_DIR");
-    if (compositor() == QLatin1String("gnome") && !shared.isEmpty())
+    // The desktop's own process (GNOME Shell's host, plasmashell's plugin)
+    // finds the program through the session's configuration folder.
+    if ((compositor() == QLatin1String("gnome") || compositor() == QLatin1String("plasma")) && !shared.isEmpty())
         return shared;
     return m_dir.filePath(QStringLiteral("config"));
 }
 
 bool WaylandDesktop::prepare()
 {
-    if (compositor() == QLatin1String("gnome")) {
+    if (compositor() == QLatin1String("gnome") || compositor() == QLatin1String("plasma")) {
         QDir(configDir()).removeRecursively();
         QDir().mkpath(configDir());
     }
@@ -181,7 +183,7 @@ QImage WaylandDesktop::grab(const QString &output)
         }
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
-    if (compositor() == QLatin1String("kwin")) {
+    if (compositor() == QLatin1String("kwin") || compositor() == QLatin1String("plasma")) {
         // KWin's screenshot interface writes the raw image into a pipe and
         // answers with its layout.
         int fds[2];

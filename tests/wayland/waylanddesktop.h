@@ -26,7 +26,7 @@ public:
     WaylandDesktop();
     ~WaylandDesktop();
 
-    // "sway", "kwin", "weston" or "gnome" (HALOSCAPE_COMPOSITOR).
+    // "sway", "kwin", "weston", "gnome" or "plasma" (HALOSCAPE_COMPOSITOR).
     static QString compositor();
 
     // The compositor the program runs on and is read back from, when not the
