@@ -77,3 +77,42 @@ pss_mb() {
   done
   echo $((total / 1024))
 }
+# PSS in kB of a process tree by kind of process, "kind kB processes" a line
+# in a fixed order: the root ("program"), the wallpaper host, and Chromium's
+# renderers, zygotes, GPU process, utility processes (audio, network,
+# storage) and anything else. A kind with no process is left out.
+pss_by_kind() {
+  local root="$1" pid kb kind command
+  for pid in $(tree_pids "$root"); do
+    kb="$(awk '/^Pss:/{ print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
+    [ -n "$kb" ] || continue
+    # Processes forked from the zygote rewrite their command line into one
+    # string, so the switches are looked for anywhere in it.
+    command="$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)"
+    case "$command" in
+      *--type=renderer*) kind=renderer ;;
+      *--type=zygote*) kind=zygote ;;
+      *--type=gpu-process*) kind=gpu ;;
+      *--type=utility*) kind=utility ;;
+      *haloscape-wallpaper-host*) kind=host ;;
+      *)
+        if [ "$pid" = "$root" ]; then kind=program; else kind=other; fi
+        ;;
+    esac
+    echo "$kind $kb"
+  done | awk '
+    { kb[$1] += $2; n[$1]++ }
+    END {
+      split("program host renderer zygote gpu utility other", order, " ")
+      for (i = 1; i <= 7; i++) {
+        k = order[i]
+        if (k in kb) printf "%s %d %d\n", k, kb[k], n[k]
+      }
+    }'
+}
+# One line: "total MB (program X, renderer Y x2, ...)" from pss_by_kind.
+pss_summary() {
+  pss_by_kind "$1" | awk '
+    { total += $2; part = part (NR > 1 ? ", " : "") $1 " " int($2 / 1024 + 0.5) ($3 > 1 ? " in " $3 : "") }
+    END { printf "%d MB (%s)\n", total / 1024 + 0.5, part }'
+}

@@ -10,6 +10,7 @@
 //
 // Program -> host:
 //   {"op":"open","id":N,"output":NAME,"geometry":[x,y,w,h]}  a window on that output
+//   {"op":"open",...,"mirror":M}                  one with no page that shows the frames of M's page
 //   {"op":"move","id":N,"output":NAME,"geometry":[...]}       the window goes to another output
 //   {"op":"close","id":N}
 //   {"op":"load","id":N,"url":URL,"model":PATH}  the player page; PATH is the catalogue
@@ -19,7 +20,8 @@
 //   {"op":"pause","id":N,"paused":BOOL}          page frozen while its output is covered
 //   {"op":"quit"}
 // Host -> program:
-//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel"}
+//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel","sharesFrames":BOOL}
+//                                                 BOOL: a page's frames can be shown on other outputs
 //   {"op":"loaded","id":N,"ok":BOOL}
 //   {"op":"message","id":N,"text":TEXT}          what the page passed to HaloscapeBridge.publish
 //   {"op":"exposed","id":N,"exposed":BOOL}       the compositor shows the window or stopped drawing it
