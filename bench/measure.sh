@@ -77,21 +77,35 @@ pss_mb() {
   done
   echo $((total / 1024))
 }
-# PSS in kB of a process tree by kind of process, "kind kB processes" a line
-# in a fixed order: the root ("program"), the wallpaper host, and Chromium's
-# renderers, zygotes, GPU process, utility processes (audio, network,
-# storage) and anything else. A kind with no process is left out.
+# PSS in kB of a process tree by kind of process, "kind PSS-kB private-kB
+# processes" a line in a fixed order: the root ("program"), the wallpaper
+# host, and Chromium's renderers, zygotes, GPU process, utility processes
+# (audio, network, storage) and anything else; a kind with no process is
+# left out. Private memory (USS) is what the processes alone hold: unlike
+# PSS it does not change with how many other programs map the same
+# libraries (other Qt WebEngine programs on the machine).
 pss_by_kind() {
-  local root="$1" pid kb kind command
+  local root="$1" pid kb kind command parent
   for pid in $(tree_pids "$root"); do
-    kb="$(awk '/^Pss:/{ print $2 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
+    kb="$(awk '/^Pss:/{ pss = $2 } /^Private_(Clean|Dirty):/{ own += $2 } END { if (pss != "") print pss, own }' \
+      "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
     [ -n "$kb" ] || continue
     # Processes forked from the zygote rewrite their command line into one
     # string, so the switches are looked for anywhere in it.
     command="$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)"
     case "$command" in
       *--type=renderer*) kind=renderer ;;
-      *--type=zygote*) kind=zygote ;;
+      *--type=zygote*)
+        # Qt WebEngine's renderers keep the command line of the zygote they
+        # were forked from: a forked one with a compositor thread renders
+        # pages, any other forked one is a utility process.
+        parent="$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null || true)"
+        if tr '\0' ' ' <"/proc/$parent/cmdline" 2>/dev/null | grep -q -- --type=zygote; then
+          if grep -qx Compositor /proc/"$pid"/task/*/comm 2>/dev/null; then kind=renderer; else kind=utility; fi
+        else
+          kind=zygote
+        fi
+        ;;
       *--type=gpu-process*) kind=gpu ;;
       *--type=utility*) kind=utility ;;
       *haloscape-wallpaper-host*) kind=host ;;
@@ -101,18 +115,23 @@ pss_by_kind() {
     esac
     echo "$kind $kb"
   done | awk '
-    { kb[$1] += $2; n[$1]++ }
+    { pss[$1] += $2; own[$1] += $3; n[$1]++ }
     END {
       split("program host renderer zygote gpu utility other", order, " ")
       for (i = 1; i <= 7; i++) {
         k = order[i]
-        if (k in kb) printf "%s %d %d\n", k, kb[k], n[k]
+        if (k in pss) printf "%s %d %d %d\n", k, pss[k], own[k], n[k]
       }
     }'
 }
-# One line: "total MB (program X, renderer Y x2, ...)" from pss_by_kind.
+# One line: "PSS MB, private MB (program X/x, renderer Y/y in 2, ...)", each
+# kind with its PSS/private MB, from pss_by_kind.
 pss_summary() {
   pss_by_kind "$1" | awk '
-    { total += $2; part = part (NR > 1 ? ", " : "") $1 " " int($2 / 1024 + 0.5) ($3 > 1 ? " in " $3 : "") }
-    END { printf "%d MB (%s)\n", total / 1024 + 0.5, part }'
+    function mb(kb) { return int(kb / 1024 + 0.5) }
+    {
+      total += $2; own += $3
+      part = part (NR > 1 ? ", " : "") $1 " " mb($2) "/" mb($3) ($4 > 1 ? " in " $4 : "")
+    }
+    END { printf "%d MB, private %d MB (%s)\n", mb(total), mb(own), part }'
 }

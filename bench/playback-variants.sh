@@ -3,8 +3,8 @@
 # several variants of the program taken in turn, round after round, so that
 # a machine whose load drifts weighs on every variant alike: CPU of the
 # process tree (% of one core), frames per second shown, and PSS by kind of
-# process (program, renderer, zygote, GPU, utility), the median of the
-# rounds of each variant.
+# process (program, renderer, zygote, GPU, utility) with the private part
+# of it, the median of the rounds of each variant.
 #
 #   bash bench/playback-variants.sh [build dir] NAME=SETTING...
 #
@@ -113,6 +113,7 @@ for name in "${names[@]}"; do
   cpu="$(awk -v n="$name" '$1 == n { print $2 }' "$work/results" | median)"
   fps="$(awk -v n="$name" '$1 == n { print $3 }' "$work/results" | median)"
   pss="$(awk -v n="$name" '$1 == n { print $5 }' "$work/results" | median)"
-  printf '  %-18s %6s %% of one core at %s fps, PSS %s MB\n' "$name" "$cpu" "$fps" "$pss"
+  own="$(awk -v n="$name" '$1 == n { print $8 }' "$work/results" | median)"
+  printf '  %-18s %6s %% of one core at %s fps, PSS %s MB, private %s MB\n' "$name" "$cpu" "$fps" "$pss" "$own"
 done
 echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"
