@@ -3,18 +3,18 @@
 # several variants of the program taken in turn, round after round, so that
 # a machine whose load drifts weighs on every variant alike: CPU of the
 # process tree (% of one core), frames per second shown, and PSS by kind of
-# process (program, renderer, zygote, GPU, utility) with the private part
-# of it, the median of the rounds of each variant.
+# process (program, renderer, zygote, GPU, utility) with its private and
+# anonymous parts, the median of the rounds of each variant.
 #
 #   bash bench/playback-variants.sh [build dir] NAME=SETTING...
 #
 # A SETTING is "-" (the build as it is), "bin:DIR" (the haloscape of another
 # build) or "env:VAR=VALUE[,VAR=VALUE...]" (the build with those variables,
-# e.g. env:QTWEBENGINE_CHROMIUM_FLAGS=--in-process-gpu, which the program
+# e.g. env:QTWEBENGINE_CHROMIUM_FLAGS=--enable-low-end-device-mode, which the program
 # adds its own switches to). Environment: BENCH_SECONDS (measured window,
 # default 20), BENCH_WARMUP (default 12), BENCH_ROUNDS (default 3).
 #
-#   bash bench/playback-variants.sh build now=- gpu-in-process=env:QTWEBENGINE_CHROMIUM_FLAGS=--in-process-gpu
+#   bash bench/playback-variants.sh build now=- lowend=env:QTWEBENGINE_CHROMIUM_FLAGS=--enable-low-end-device-mode
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -89,7 +89,9 @@ EOF
   sleep "$WARMUP"
   local cpu rest fps pss
   read -r cpu rest fps < <(measure "$pid" 1920x1080+0+0)
-  pss="$(pss_summary "$pid")"
+  # Memory swings with what the player buffers at the moment: the middle
+  # of three readings two seconds apart.
+  pss="$(for _ in 1 2 3; do pss_summary "$pid"; sleep 2; done | sort -n | sed -n 2p)"
   local pids
   pids="$(tree_pids "$pid")"
   kill "$pid" 2>/dev/null || true
@@ -114,6 +116,8 @@ for name in "${names[@]}"; do
   fps="$(awk -v n="$name" '$1 == n { print $3 }' "$work/results" | median)"
   pss="$(awk -v n="$name" '$1 == n { print $5 }' "$work/results" | median)"
   own="$(awk -v n="$name" '$1 == n { print $8 }' "$work/results" | median)"
-  printf '  %-18s %6s %% of one core at %s fps, PSS %s MB, private %s MB\n' "$name" "$cpu" "$fps" "$pss" "$own"
+  anon="$(awk -v n="$name" '$1 == n { print $11 }' "$work/results" | median)"
+  printf '  %-18s %6s %% of one core at %s fps, PSS %s MB, private %s MB, anonymous %s MB\n' \
+    "$name" "$cpu" "$fps" "$pss" "$own" "$anon"
 done
 echo "  load average at end $(cut -d' ' -f1-3 /proc/loadavg)"

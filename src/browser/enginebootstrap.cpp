@@ -31,11 +31,9 @@ QByteArray chromiumFlags(const QByteArray &existing, RenderingPath::Mode mode)
         "--disable-extensions",
     };
     // Without a GPU, Chromium composites into shared memory itself instead
-    // of going through an emulated OpenGL. Its low-end mode then keeps
-    // smaller caches and heaps: about 70 MB less for a playing wallpaper at
-    // the same CPU time and frame rate, the picture unchanged.
+    // of going through an emulated OpenGL.
     if (mode == RenderingPath::Mode::Software)
-        flags += {"--disable-gpu", "--disable-gpu-compositing", "--enable-low-end-device-mode"};
+        flags += {"--disable-gpu", "--disable-gpu-compositing"};
     QByteArray result = existing.trimmed();
     const QList<QByteArray> present = result.split(' ');
     for (const QByteArray &flag : qAsConst(flags)) {

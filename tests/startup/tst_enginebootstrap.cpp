@@ -54,15 +54,14 @@ void TestEngineBootstrap::chromiumFlags_data()
     QTest::addColumn<QByteArray>("expected");
     const QByteArray ours =
         "--autoplay-policy=no-user-gesture-required --force-device-scale-factor=1 --disable-extensions";
-    const QByteArray noGpu = " --disable-gpu --disable-gpu-compositing --enable-low-end-device-mode";
+    const QByteArray noGpu = " --disable-gpu --disable-gpu-compositing";
     QTest::newRow("empty, OpenGL") << QByteArray() << false << ours;
     QTest::newRow("empty, software") << QByteArray() << true << ours + noGpu;
     QTest::newRow("kept first") << QByteArray(" --disable-gpu ") << false << QByteArray("--disable-gpu ") + ours;
     QTest::newRow("not twice") << QByteArray("--disable-extensions --disable-gpu") << true
                                << QByteArray("--disable-extensions --disable-gpu "
                                              "--autoplay-policy=no-user-gesture-required "
-                                             "--force-device-scale-factor=1 --disable-gpu-compositing "
-                                             "--enable-low-end-device-mode");
+                                             "--force-device-scale-factor=1 --disable-gpu-compositing");
 }
 
 void TestEngineBootstrap::chromiumFlags()
