@@ -77,3 +77,62 @@ pss_mb() {
   done
   echo $((total / 1024))
 }
+# PSS in kB of a process tree by kind of process, "kind PSS-kB private-kB
+# processes anonymous-kB" a line in a fixed order: the root ("program"), the wallpaper
+# host, and Chromium's renderers, zygotes, GPU process, utility processes
+# (audio, network, storage) and anything else; a kind with no process is
+# left out. Private memory (USS) is what the processes alone hold: unlike
+# PSS it does not change with how many other programs map the same
+# libraries (other Qt WebEngine programs on the machine); anonymous memory
+# (heaps, buffers, shared memory for frames) does not change with that at all.
+pss_by_kind() {
+  local root="$1" pid kb kind command parent
+  for pid in $(tree_pids "$root"); do
+    kb="$(awk '/^Pss:/{ pss = $2 } /^Private_(Clean|Dirty):/{ own += $2 } /^Pss_(Anon|Shmem):/{ anon += $2 }
+      END { if (pss != "") print pss, own, anon + 0 }' "/proc/$pid/smaps_rollup" 2>/dev/null || true)"
+    [ -n "$kb" ] || continue
+    # Processes forked from the zygote rewrite their command line into one
+    # string, so the switches are looked for anywhere in it.
+    command="$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null || true)"
+    case "$command" in
+      *--type=renderer*) kind=renderer ;;
+      *--type=zygote*)
+        # Qt WebEngine's renderers keep the command line of the zygote they
+        # were forked from: a forked one with a compositor thread renders
+        # pages, any other forked one is a utility process.
+        parent="$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null || true)"
+        if tr '\0' ' ' <"/proc/$parent/cmdline" 2>/dev/null | grep -q -- --type=zygote; then
+          if grep -qx Compositor /proc/"$pid"/task/*/comm 2>/dev/null; then kind=renderer; else kind=utility; fi
+        else
+          kind=zygote
+        fi
+        ;;
+      *--type=gpu-process*) kind=gpu ;;
+      *--type=utility*) kind=utility ;;
+      *haloscape-wallpaper-host*) kind=host ;;
+      *)
+        if [ "$pid" = "$root" ]; then kind=program; else kind=other; fi
+        ;;
+    esac
+    echo "$kind $kb"
+  done | awk '
+    { pss[$1] += $2; own[$1] += $3; anon[$1] += $4; n[$1]++ }
+    END {
+      split("program host renderer zygote gpu utility other", order, " ")
+      for (i = 1; i <= 7; i++) {
+        k = order[i]
+        if (k in pss) printf "%s %d %d %d %d\n", k, pss[k], own[k], n[k], anon[k]
+      }
+    }'
+}
+# One line: "PSS MB, private MB, anonymous MB (program X/x/a, renderer
+# Y/y/b in 2, ...)", each kind with its PSS/private/anonymous MB.
+pss_summary() {
+  pss_by_kind "$1" | awk '
+    function mb(kb) { return int(kb / 1024 + 0.5) }
+    {
+      total += $2; own += $3; anon += $5
+      part = part (NR > 1 ? ", " : "") $1 " " mb($2) "/" mb($3) "/" mb($5) ($4 > 1 ? " in " $4 : "")
+    }
+    END { printf "%d MB, private %d MB, anonymous %d MB (%s)\n", mb(total), mb(own), mb(anon), part }'
+}

@@ -25,7 +25,10 @@
 # BENCH_SKIP_WAYLAND=1 the Wayland part (bench/playback-wayland.sh on a
 # headless sway: one output against two, covered, PSS),
 # BENCH_BIN_DIR measures the haloscape of another build (e.g. an older one)
-# instead of building this one.
+# instead of building this one, BENCH_COMPARE_BIN_DIR measures another build
+# too, in the same go (one screen playing and the Wayland one and two
+# outputs), for a before/after. PSS is printed by kind of process as well
+# (program, wallpaper host, renderer, zygote, GPU, utility), for chromium too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -55,6 +58,7 @@ targets=(haloscape-bench-framerate)
 nice ninja -C "$BUILD_DIR" "${targets[@]}" >/dev/null
 tools="$(cd "$BUILD_DIR/bin" && pwd)"
 bin="$(cd "${BENCH_BIN_DIR:-$BUILD_DIR/bin}" && pwd)"
+[ -n "${BENCH_COMPARE_BIN_DIR:-}" ] && export BENCH_COMPARE_BIN_DIR="$(cd "$BENCH_COMPARE_BIN_DIR" && pwd)"
 dual_display="${BENCH_DUAL_DISPLAY:-$(sed -n 's/^HALOSCAPE_DUAL_SCREEN_DISPLAY:STRING=//p' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || true)}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-playback.XXXXXX")"
@@ -156,6 +160,18 @@ start_x "$(bash "$root/tests/support/free-display.sh" 90 140)" 1920x1080
 echo "Playback cost, sample \"aurora\" 1920x1080 30 fps, full screen 1920x1080, CPU time over ${SECONDS_MEASURED} s"
 echo "  machine: $CORES cores, load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Another build playing the same, first, for a before/after in one go.
+if [ -n "${BENCH_COMPARE_BIN_DIR:-}" ]; then
+  write_config "$work/config-compared"
+  kpid="$(HALOSCAPE_CONFIG_DIR="$work/config-compared" "$BENCH_COMPARE_BIN_DIR/haloscape" \
+    >"$work/compared.log" 2>&1 & echo $!)"
+  sleep "$WARMUP"
+  compared_state="$(screen_moves)"
+  read -r k_cpu k_rest k_fps < <(measure "$kpid" "$FULL")
+  k_pss_parts="$(pss_summary "$kpid")"
+  stop_tree "$kpid"
+fi
+
 write_config "$work/config-one"
 hpid="$(start_haloscape "$work/config-one" "$work/haloscape.log")"
 sleep "$WARMUP"
@@ -165,6 +181,7 @@ echo "  haloscape: $(grep -m1 -o 'Rendering: .*' "$work/haloscape.log" || echo '
 echo "  wallpaper windows shown: $shown_windows"
 read -r h_cpu h_rest h_fps < <(measure "$hpid" "$FULL")
 h_pss="$(pss_mb "$hpid")"
+h_pss_parts="$(pss_summary "$hpid")"
 
 # Covered: a full-screen window over the desktop; the next coverage poll
 # (every 3 s) pauses the page.
@@ -200,6 +217,7 @@ cpid=$!
 sleep "$WARMUP"
 chromium_state="screen $(screen_moves)"
 read -r r_cpu r_rest r_fps < <(measure "$cpid" "$FULL")
+r_pss_parts="$(pss_summary "$cpid")"
 stop_tree "$cpid"
 
 # mpv on the same files, full screen.
@@ -212,6 +230,7 @@ read -r m_cpu m_rest m_fps < <(measure "$mpid" "$FULL")
 stop_tree "$mpid"
 
 row "haloscape playing" "$h_cpu" "$h_rest" "$h_fps"
+[ -n "${k_cpu:-}" ] && row "compared build playing (screen $compared_state)" "$k_cpu" "$k_rest" "$k_fps"
 row "chromium --app, same page ($chromium_state)" "$r_cpu" "$r_rest" "$r_fps"
 row "mpv --vo=x11, same files ($mpv_state)" "$m_cpu" "$m_rest" "$m_fps"
 row "haloscape covered" "$c_cpu" "$c_rest" "$c_fps"
@@ -224,9 +243,13 @@ if [ "$shown_windows" -ne 1 ] || [ "$playing_state" != moving ] || [ "$chromium_
 fi
 echo "  haloscape / chromium --app   $(ratio "$h_cpu" "$r_cpu")x   (goal <= 0.85)"
 echo "  haloscape / mpv              $(ratio "$h_cpu" "$m_cpu")x   (reported)"
+[ -n "${k_cpu:-}" ] && echo "  haloscape / compared build   $(ratio "$h_cpu" "$k_cpu")x"
 echo "  covered                      $c_cpu %   (goal < 0.5)"
 echo "  hidden                       $t_cpu %   (goal < 1)"
 echo "  PSS, all processes, 1 screen $h_pss MB   (goal <= 230)"
+echo "  PSS by process, haloscape    $h_pss_parts"
+echo "  PSS by process, chromium     $r_pss_parts"
+[ -n "${k_pss_parts:-}" ] && echo "  PSS by process, compared     $k_pss_parts"
 
 # ---- two screens against one (1280x720 each) ---------------------------------------
 if [ -z "${BENCH_SKIP_DUAL:-}" ] && [ -n "$dual_display" ]; then

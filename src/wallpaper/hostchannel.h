@@ -10,6 +10,7 @@
 //
 // Program -> host:
 //   {"op":"open","id":N,"output":NAME,"geometry":[x,y,w,h]}  a window on that output
+//   {"op":"open",...,"mirror":M}                  one with no page that shows the frames of M's page
 //   {"op":"move","id":N,"output":NAME,"geometry":[...]}       the window goes to another output
 //   {"op":"close","id":N}
 //   {"op":"load","id":N,"url":URL,"model":PATH}  the player page; PATH is the catalogue
@@ -21,7 +22,8 @@
 //   {"op":"media","request":R,"error":""|"denied"|"notfound"|"range",
 //    "path":PATH,"hidden":H,"start":S,"mime":TYPE}  the answer to a media request
 // Host -> program:
-//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel"|"plasma"}
+//   {"op":"hello","pid":P,"placement":"layer-shell"|"toplevel"|"plasma","sharesFrames":BOOL}
+//                                                 BOOL: a page's frames can be shown on other outputs
 //   {"op":"media","request":R,"url":URL,"initiator":URL,"range":HEADER}
 //        a page asks for a "haloscape:" address (a host whose pages run in a
 //        process without the program's catalogue: the Plasma plugin); the

@@ -12,9 +12,10 @@
 
 #include <QJsonArray>
 
-HostedWallPaper::HostedWallPaper(QScreen *screen)
+HostedWallPaper::HostedWallPaper(QScreen *screen, HostedWallPaper *source)
     : WallPaper(screen, NoWindow{})
     , m_id(WallpaperHostLink::instance()->registerWallpaper(this))
+    , m_source(source)
 {
 #ifdef HALOSCAPE_WAYLAND
     if (WaylandWindowList *windows = WallpaperHostLink::instance()->windowList())
@@ -32,6 +33,16 @@ HostedWallPaper::~HostedWallPaper()
     WallpaperHostLink::instance()->unregisterWallpaper(m_id);
 }
 
+bool HostedWallPaper::sharesFrames() const
+{
+    return !m_source && WallpaperHostLink::instance()->hostSharesFrames();
+}
+
+WallPaper *HostedWallPaper::createMirror(QScreen *screen)
+{
+    return new HostedWallPaper(screen, this);
+}
+
 QJsonObject HostedWallPaper::message(const char *op) const
 {
     return {{QStringLiteral("op"), QLatin1String(op)}, {QStringLiteral("id"), m_id}};
@@ -47,6 +58,8 @@ QJsonObject HostedWallPaper::placeMessage(const char *op) const
     QJsonObject place = message(op);
     const QRect geometry = screen() ? screen()->geometry() : QRect();
     place.insert(QStringLiteral("output"), outputName());
+    if (m_source)
+        place.insert(QStringLiteral("mirror"), m_source->hostId());
     place.insert(QStringLiteral("geometry"),
                  QJsonArray{geometry.x(), geometry.y(), geometry.width(), geometry.height()});
     return place;
@@ -54,6 +67,8 @@ QJsonObject HostedWallPaper::placeMessage(const char *op) const
 
 void HostedWallPaper::loadContent()
 {
+    if (m_source)
+        return;
     PlayerInstaller::ensureInstalled();
     m_address = WebWallPaper::pageAddress(pageVoiced());
     setReady(false);
@@ -65,6 +80,8 @@ void HostedWallPaper::loadContent()
 
 void HostedWallPaper::publishToPage(const QString &argument, const QString &function)
 {
+    if (m_source)
+        return;
     QJsonObject publish = message("publish");
     publish.insert(QStringLiteral("function"), function);
     publish.insert(QStringLiteral("argument"), argument);

@@ -3,6 +3,7 @@
 #include "wallpaper/wallpaper.h"
 
 #include <QJsonObject>
+#include <QPointer>
 #include <QUrl>
 
 // A wallpaper window whose page lives in the wallpaper host (Wayland
@@ -14,10 +15,18 @@ class HostedWallPaper final : public WallPaper
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HostedWallPaper)
 public:
-    explicit HostedWallPaper(QScreen *screen);
+    // With a source: a window in the host that shows the source's frames
+    // and has no page of its own.
+    explicit HostedWallPaper(QScreen *screen, HostedWallPaper *source = nullptr);
     ~HostedWallPaper() override;
 
     int hostId() const { return m_id; }
+
+    // The host hands out a page's frames to its other windows where it
+    // draws in software, as this process would.
+    bool sharesFrames() const override;
+    WallPaper *frameSource() const override { return m_source; }
+    WallPaper *createMirror(QScreen *screen) override;
 
     void loadContent() override;
     void publishToPage(const QString &argument, const QString &function) override;
@@ -50,6 +59,7 @@ private:
     void checkCoverage();
 
     int m_id;
+    QPointer<HostedWallPaper> m_source;
     QUrl m_address;
     bool m_shown = true;
     bool m_paused = false;

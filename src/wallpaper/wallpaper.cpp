@@ -1,6 +1,7 @@
 #include "wallpaper.h"
 
 #include "desktop/workerutil.h"
+#include "wallpaper/mirrorwallpaper.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -120,6 +121,11 @@ void WallPaper::loadContent()
 
 void WallPaper::publishToPage(const QString &, const QString &)
 {
+}
+
+WallPaper *WallPaper::createMirror(QScreen *screen)
+{
+    return new MirrorWallPaper(screen, this);
 }
 
 bool WallPaper::paintFrame(QPainter *)

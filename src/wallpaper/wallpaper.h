@@ -70,6 +70,9 @@ public:
     // The window whose frames this one shows; null for a window that has
     // content of its own (a page).
     virtual WallPaper *frameSource() const { return nullptr; }
+    // A window for screen that shows this window's frames (only asked of a
+    // window that sharesFrames()).
+    virtual WallPaper *createMirror(QScreen *screen);
 
 signals:
     // nStatus 0: the page finished loading; 1: the page reached its play

@@ -1,8 +1,10 @@
 #include "wallpaper/wallpaperhost.h"
 
+#include "browser/enginebootstrap.h"
 #include "browser/wallpaperpage.h"
 #include "update/datacenter.h"
 #include "wallpaper/hostchannel.h"
+#include "wallpaper/mirrorwallpaper.h"
 #include "wallpaper/webwallpaper.h"
 
 #include <QCoreApplication>
@@ -22,8 +24,11 @@ struct WallpaperHost::Entry
     int id = 0;
     QString output;
     QRect geometry;
+    // The window whose page this one's frames come from (0: it has a page
+    // of its own).
+    int mirrorOf = 0;
     // Null while the output is not (or no longer) there.
-    QPointer<WebWallPaper> window;
+    QPointer<WallPaper> window;
     bool shown = true;
     bool paused = false;
     bool exposed = true;
@@ -31,6 +36,8 @@ struct WallpaperHost::Entry
     QUrl address;
     // Since when the compositor has not drawn the window (invalid: it does).
     QElapsedTimer hiddenSince;
+
+    WebWallPaper *page() const { return qobject_cast<WebWallPaper *>(window.data()); }
 };
 
 WallpaperHost::WallpaperHost(const QString &placement, QObject *parent)
@@ -59,9 +66,11 @@ bool WallpaperHost::connectTo(const QString &serverName)
     m_channel = std::make_unique<HostChannel>(socket);
     connect(m_channel.get(), &HostChannel::received, this, &WallpaperHost::onMessage);
     connect(m_channel.get(), &HostChannel::disconnected, this, &WallpaperHost::finished, Qt::QueuedConnection);
-    m_channel->send({{QStringLiteral("op"), QStringLiteral("hello")},
-                     {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                     {QStringLiteral("placement"), m_placement}});
+    m_channel->send(
+        {{QStringLiteral("op"), QStringLiteral("hello")},
+         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+         {QStringLiteral("placement"), m_placement},
+         {QStringLiteral("sharesFrames"), EngineBootstrap::renderingMode() == RenderingPath::Mode::Software}});
     return true;
 }
 
@@ -115,9 +124,9 @@ void WallpaperHost::onMessage(const QJsonObject &message)
         load(entry, message);
     } else if (op == QLatin1String("publish")) {
         refreshCatalogue();
-        if (entry.window)
-            entry.window->publishToPage(message.value(QLatin1String("argument")).toString(),
-                                        message.value(QLatin1String("function")).toString());
+        if (WebWallPaper *page = entry.page())
+            page->publishToPage(message.value(QLatin1String("argument")).toString(),
+                                message.value(QLatin1String("function")).toString());
     } else if (op == QLatin1String("show") || op == QLatin1String("hide")) {
         entry.shown = op == QLatin1String("show");
         if (entry.window) {
@@ -140,6 +149,9 @@ void WallpaperHost::open(int id, const QJsonObject &message)
     entry->id = id;
     entry->output = message.value(QLatin1String("output")).toString();
     entry->geometry = HostChannel::geometryOf(message);
+    entry->mirrorOf = message.value(QLatin1String("mirror")).toInt();
+    if (entry->mirrorOf == id)
+        entry->mirrorOf = 0;
     Entry &placed = *entry;
     m_entries[id] = std::move(entry);
     place(placed);
@@ -153,7 +165,21 @@ void WallpaperHost::place(Entry &entry)
         qInfo().noquote() << "output" << entry.output << "not here yet; its window waits for it";
         return;
     }
-    auto *window = new WebWallPaper(screen);
+    WallPaper *window = nullptr;
+    if (entry.mirrorOf) {
+        // Shows the frames of a page that plays on another output.
+        auto source = m_entries.find(entry.mirrorOf);
+        WebWallPaper *page = source != m_entries.end() ? source->second->page() : nullptr;
+        if (!page) {
+            qInfo().noquote() << "output" << entry.output << "waits for the page whose frames it shows";
+            return;
+        }
+        window = new MirrorWallPaper(screen, page);
+        qInfo().noquote() << "output" << entry.output << "shows the frames of the page on" << source->second->output;
+    } else {
+        window = new WebWallPaper(screen);
+        qInfo().noquote() << "the page plays on" << entry.output;
+    }
     entry.window = window;
     entry.exposed = true;
     if (window->windowHandle())
@@ -164,6 +190,21 @@ void WallpaperHost::place(Entry &entry)
         QJsonObject reload{{QStringLiteral("url"), entry.address.toString(QUrl::FullyEncoded)},
                            {QStringLiteral("model"), m_modelFile}};
         load(entry, reload);
+    }
+    if (!entry.mirrorOf)
+        placeMirrorsOf(entry.id);
+}
+
+void WallpaperHost::placeMirrorsOf(int pageId)
+{
+    // A page window made anew (its output came back): the windows that
+    // showed the old one's frames follow the new one.
+    for (auto &item : m_entries) {
+        Entry &mirror = *item.second;
+        if (mirror.mirrorOf != pageId)
+            continue;
+        delete mirror.window;
+        place(mirror);
     }
 }
 
@@ -196,7 +237,7 @@ void WallpaperHost::load(Entry &entry, const QJsonObject &message)
     }
     refreshCatalogue();
     entry.address = QUrl(message.value(QLatin1String("url")).toString(), QUrl::StrictMode);
-    if (!entry.window)
+    if (!entry.page())
         return;
     // Only local player pages: the address comes from the program, but a
     // page is what runs with the media scheme's files.
@@ -204,7 +245,7 @@ void WallpaperHost::load(Entry &entry, const QJsonObject &message)
         qWarning().noquote() << "refused to load" << entry.address.toString() << ": not a local page";
         return;
     }
-    WebWallPaper *window = entry.window;
+    WebWallPaper *window = entry.page();
     const bool firstPage = !window->page();
     window->loadAddress(entry.address);
     if (firstPage && window->page()) {
@@ -225,8 +266,8 @@ void WallpaperHost::load(Entry &entry, const QJsonObject &message)
 void WallpaperHost::updatePause(Entry &entry)
 {
     // A hidden window's page has nobody to play for either.
-    if (entry.window)
-        entry.window->setPaused(entry.paused || !entry.shown);
+    if (WebWallPaper *page = entry.page())
+        page->setPaused(entry.paused || !entry.shown);
 }
 
 bool WallpaperHost::eventFilter(QObject *watched, QEvent *event)

@@ -18,7 +18,9 @@ class WebWallPaper;
 // and their pages for the program (Wayland sessions), connected to it over
 // a local socket (see HostChannel for the messages). It decides nothing
 // itself: the program says which outputs get a window, what each page
-// loads and receives, and when a page pauses. How the windows are placed is
+// loads and receives, and when a page pauses. A window may have no page and
+// show the frames of another window's page instead (the same wallpaper on
+// every output, played once). How the windows are placed is
 // set up before it starts (WallPaper::setWindowPreparer): on the background
 // layer, or as plain toplevels that a desktop's extension places.
 class WallpaperHost final : public QObject
@@ -51,6 +53,7 @@ private:
     void onMessage(const QJsonObject &message);
     void open(int id, const QJsonObject &message);
     void place(Entry &entry);
+    void placeMirrorsOf(int pageId);
     void close(int id);
     void load(Entry &entry, const QJsonObject &message);
     void updatePause(Entry &entry);

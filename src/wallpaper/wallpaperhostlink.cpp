@@ -1,5 +1,6 @@
 #include "wallpaper/wallpaperhostlink.h"
 
+#include "browser/enginebootstrap.h"
 #include "browser/videoresourcehandler.h"
 #include "desktop/waylandsession.h"
 #include "wallpaper/hostchannel.h"
@@ -33,6 +34,7 @@ WallpaperHostLink *WallpaperHostLink::instance()
 }
 
 WallpaperHostLink::WallpaperHostLink()
+    : m_hostSharesFrames(EngineBootstrap::renderingMode() == RenderingPath::Mode::Software)
 {
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, &WallpaperHostLink::launchHost);
@@ -107,6 +109,8 @@ void WallpaperHostLink::start()
     }
     if (m_layerShell && plasmaPluginInstalled()) {
         m_plasma = true;
+        // Each of plasmashell's desktops draws its own page: one page per output.
+        m_hostSharesFrames = false;
         qInfo().noquote() << "Plasma: the wallpapers are drawn by the wallpaper plugin" << PlasmaPluginId
                           << "(Configure Desktop, Wallpaper type \"Haloscape\"); waiting for it to connect to"
                           << serverName();
@@ -193,10 +197,19 @@ void WallpaperHostLink::onMessage(const QJsonObject &message)
     if (op == QLatin1String("hello")) {
         qInfo().noquote() << "wallpaper host connected: pid" << message.value(QLatin1String("pid")).toInt()
                           << "placement" << message.value(QLatin1String("placement")).toString();
+        const bool sharesFrames = message.value(QLatin1String("sharesFrames"))
+                                      .toBool(EngineBootstrap::renderingMode() == RenderingPath::Mode::Software);
+        const bool sharingChanged = sharesFrames != m_hostSharesFrames;
+        m_hostSharesFrames = sharesFrames;
         // Everything a new host must know, window by window.
         for (HostedWallPaper *wallpaper : qAsConst(m_wallpapers))
             wallpaper->replayToHost();
         emit hostConnected();
+        if (sharingChanged) {
+            qInfo().noquote() << "wallpaper host" << (sharesFrames ? "shares" : "does not share")
+                              << "a page's frames between outputs";
+            emit frameSharingChanged();
+        }
         return;
     }
     if (op == QLatin1String("media")) {

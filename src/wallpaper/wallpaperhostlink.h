@@ -61,6 +61,9 @@ public:
     bool waitsForPlasma() const { return m_plasma; }
 
     bool isHostConnected() const;
+    // Whether the host can show one page's frames on other outputs (it
+    // draws in software). Until a host says, what this process does.
+    bool hostSharesFrames() const { return m_hostSharesFrames; }
     // The compositor's window list, for the covered state of each output.
     WaylandWindowList *windowList() const { return m_windowList.get(); }
     // GNOME Shell, which has no layer shell: the extension that runs the
@@ -78,6 +81,9 @@ public:
 signals:
     void hostConnected();
     void hostLost();
+    // A host that connected shares frames where the windows were made as
+    // if it did not, or the other way round: they are to be made again.
+    void frameSharingChanged();
 
 private:
     WallpaperHostLink();
@@ -101,6 +107,7 @@ private:
     bool m_layerShell = false;
     bool m_stopping = false;
     bool m_plasma = false;
+    bool m_hostSharesFrames = false;
     int m_restartDelayMs = FirstRestartDelayMs;
     QElapsedTimer m_hostRunTime;
     QTimer m_restartTimer;

@@ -7,9 +7,9 @@
 #include "mine/minelibrary.h"
 #include "update/datacenter.h"
 #include "wallpaper/hostedwallpaper.h"
-#include "wallpaper/mirrorwallpaper.h"
 #include "wallpaper/pageevent.h"
 #include "wallpaper/wallpaper.h"
+#include "wallpaper/wallpaperhostlink.h"
 #include "wallpaper/webwallpaper.h"
 
 #include <QDateTime>
@@ -43,6 +43,10 @@ WallpaperManager::WallpaperManager(QObject *parent)
     m_rebuildTimer.setSingleShot(true);
     connect(&m_rebuildTimer, &QTimer::timeout, this, &WallpaperManager::onRebuildTimer);
     connect(DataCenter::instance(), &DataCenter::htmlPageRefresh, this, &WallpaperManager::onRefreshAllWebWallpaper);
+    // Whether one page can serve every screen is the host's to say.
+    if (WaylandSession::isActive())
+        connect(WallpaperHostLink::instance(), &WallpaperHostLink::frameSharingChanged, this,
+                [this] { requestRebuild(true); });
 }
 
 WallpaperManager::~WallpaperManager()
@@ -205,7 +209,7 @@ WallPaper *WallpaperManager::createWallpaper(int index, WallPaper *frameSource)
     QScreen *screen = nullptr;
     if (index < 0 || index >= SystemHelper::screenCount() || !SystemHelper::screenAt(index, screen))
         return nullptr;
-    WallPaper *wallpaper = frameSource ? new MirrorWallPaper(screen, frameSource) : m_factory(screen);
+    WallPaper *wallpaper = frameSource ? frameSource->createMirror(screen) : m_factory(screen);
     if (!wallpaper)
         return nullptr;
     connect(wallpaper, &WallPaper::htmlLoadStatusChange, this, &WallpaperManager::onWebWallpaperLoadStatusChange);
@@ -406,9 +410,12 @@ void WallpaperManager::onTimeOut()
     // since the last poll may have stacked a window over the wallpaper.
     followDesktop(true);
     if (first->reportsOwnCoverage()) {
-        // Each screen is paused by itself as the window system reports it.
-        for (WallPaper *wallpaper : qAsConst(m_wallpapers))
-            applyCoverage(wallpaper);
+        // Each page is paused by itself as the window system reports its
+        // screens.
+        for (WallPaper *wallpaper : qAsConst(m_wallpapers)) {
+            if (!wallpaper->frameSource())
+                applyCoverage(wallpaper);
+        }
         m_timer.start(CoveragePollMs);
         return;
     }
@@ -424,9 +431,16 @@ void WallpaperManager::onTimeOut()
 
 void WallpaperManager::applyCoverage(WallPaper *wallpaper)
 {
-    const bool covered = wallpaper->isCovered(QRect());
-    wallpaper->setPaused(covered);
-    sendEvent(wallpaper, PageEvent::buildCoverEvent(covered));
+    // A page whose frames other screens show plays on while any of those
+    // screens can be seen.
+    WallPaper *page = wallpaper->frameSource() ? wallpaper->frameSource() : wallpaper;
+    bool covered = page->isCovered(QRect());
+    for (auto it = m_wallpapers.cbegin(); covered && it != m_wallpapers.cend(); ++it) {
+        if (it.value()->frameSource() == page)
+            covered = it.value()->isCovered(QRect());
+    }
+    page->setPaused(covered);
+    sendEvent(page, PageEvent::buildCoverEvent(covered));
 }
 
 void WallpaperManager::onWallpaperCoverageChanged()

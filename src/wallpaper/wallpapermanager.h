@@ -102,7 +102,8 @@ private:
     // Hides, detaches and deletes a window that left the map, and forgets its reloads.
     void dispose(WallPaper *wallpaper);
     void sendVoiceState(bool voiced);
-    // Pauses or wakes one window's page by its own covered state.
+    // Pauses or wakes the page a window shows: covered once every screen
+    // that shows it is.
     void applyCoverage(WallPaper *wallpaper);
     void sendEvent(WallPaper *wallpaper, const QString &event);
     // Loads every page with the sound state of the moment in its address:

@@ -1,10 +1,10 @@
 // Haloscape itself on a headless GNOME Shell 43 with two virtual monitors and
 // its extension turned on: the program attaches to the extension, which runs
 // the real wallpaper host; the sample wallpaper plays on both monitors behind
-// the user's windows, a maximised window pauses its monitor's page, a
-// monitor turned off and on loses and gets back its wallpaper, and turning
-// the extension off and on while the program runs takes the
-// wallpapers away and brings them back.
+// the user's windows, one page for both, paused once maximised windows cover
+// both monitors, a monitor turned off and on loses and gets back its
+// wallpaper, and turning the extension off and on while the program runs
+// takes the wallpapers away and brings them back.
 #include "gnomeshell.h"
 #include "waylanddesktop.h"
 
@@ -81,11 +81,12 @@ private slots:
             QCOMPARE(eval(QString::fromLatin1(list) + WallpaperFilter + QStringLiteral(".length")).toInt(), 0);
     }
 
-    void maximisedWindowPausesItsMonitor()
+    void maximisedWindowsPauseThePage()
     {
         const double playing = m_desktop.treeCpuShare(4000, m_hostPid);
         // A window of the user's, maximised on the big monitor: it is what
-        // the user sees there, and that monitor's page alone stops.
+        // the user sees there, but the small monitor shows the same page's
+        // frames, so the page plays on for it.
         ProbeWindow first(QStringLiteral("user-1"));
         first.show();
         QVERIFY(maximiseOn(QStringLiteral("user-1"), 0));
@@ -93,14 +94,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             WaylandDesktop::share(m_desktop.grab(Big), QRect(0, 80, 1280, 600), ProbeWindow::Colour) > 0.95, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(m_desktop.output().contains(QLatin1String("covered outputs: Meta-0")), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 1, 20000);
         QVERIFY2(m_desktop.waitForMovingWallpaper(Small), "the other monitor plays on");
+        QCOMPARE(hostLog().count(QLatin1String("[player] covered: paused")), 0);
         const double oneCovered = m_desktop.treeCpuShare(4000, m_hostPid);
 
         ProbeWindow second(QStringLiteral("user-2"));
         second.show();
         QVERIFY(maximiseOn(QStringLiteral("user-2"), 1));
-        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 2, 20000);
+        // Nothing of it left to see: the page stops.
+        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 1, 20000);
         const double bothCovered = m_desktop.treeCpuShare(4000, m_hostPid);
         qInfo("CPU of the wallpaper host and its pages: %.1f %% of a core playing on both monitors, %.1f %% with "
               "the 1280x720 one under a maximised window, %.1f %% with both (load %s)",
@@ -115,8 +117,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] uncovered: playing")) >= 1, 20000);
         first.close();
         second.close();
-        QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] uncovered: playing")), 2, 20000);
         QVERIFY(m_desktop.waitForMovingWallpaper(Big));
+        QCOMPARE(hostLog().count(QLatin1String("[player] uncovered: playing")), 1);
     }
 
     void monitorTurnedOffAndOn()

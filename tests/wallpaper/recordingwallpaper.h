@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QPainter>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -94,8 +95,38 @@ public:
         return true;
     }
 
+    // Tells its own screen covered or not, as a window on a Wayland output
+    // does, and keeps what the manager makes of it; its copies on other
+    // screens are windows of this kind too, without a page.
+    void reportCovered(bool covered)
+    {
+        m_ownCoverage = true;
+        m_covered = covered;
+        emit coverageChanged();
+    }
+    bool reportsOwnCoverage() const override { return m_ownCoverage; }
+    bool isCovered(const QRect &area) const override { return m_ownCoverage ? m_covered : WallPaper::isCovered(area); }
+    void setPaused(bool paused) override { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
+    void setCopiesReportCoverage(bool report) { m_copiesReportCoverage = report; }
+    WallPaper *createMirror(QScreen *screen) override
+    {
+        if (!m_copiesReportCoverage)
+            return WallPaper::createMirror(screen);
+        auto *copy = new RecordingWallPaper(screen, m_log);
+        copy->m_source = this;
+        copy->m_ownCoverage = true;
+        return copy;
+    }
+    WallPaper *frameSource() const override { return m_source; }
+
 private:
     QList<PageEventRecord> *m_log;
+    QPointer<WallPaper> m_source;
+    bool m_ownCoverage = false;
+    bool m_covered = false;
+    bool m_paused = false;
+    bool m_copiesReportCoverage = false;
     int m_loads = 0;
     bool m_voicedAtLoad = false;
     int m_autoLoadMs = -1;

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 // The wallpaper manager on two real screens (Xorg with the dummy driver):
@@ -34,6 +35,8 @@ private slots:
     void everyScreenToSingleKeepsThatWindow();
     void copyModePlaysOnePage_data();
     void copyModePlaysOnePage();
+    void copiedPagePausesWhenEveryScreenIsCovered_data();
+    void copiedPagePausesWhenEveryScreenIsCovered();
     void singleScreenMovesToAnotherScreen();
     void screenHotPlug_data();
     void screenHotPlug();
@@ -232,6 +235,52 @@ void TestWallpaperScreens::copyModePlaysOnePage()
     QCOMPARE(page->screen(), screen(1));
     QCOMPARE(describe(m_log, {QStringLiteral("SCREEN_NUM_CHANGE")}),
              QStringList{QStringLiteral("SCREEN_NUM_CHANGE@%1:1").arg(page->id())});
+}
+
+void TestWallpaperScreens::copiedPagePausesWhenEveryScreenIsCovered_data()
+{
+    QTest::addColumn<bool>("pageCovered");
+    QTest::addColumn<bool>("copyCovered");
+    QTest::newRow("neither") << false << false;
+    QTest::newRow("the page's screen") << true << false;
+    QTest::newRow("the copy's screen") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// Where each screen reports its own coverage (Wayland outputs), a page whose
+// frames another screen shows plays on while either screen can be seen; the
+// cover events go to the page alone.
+void TestWallpaperScreens::copiedPagePausesWhenEveryScreenIsCovered()
+{
+    QFETCH(bool, pageCovered);
+    QFETCH(bool, copyCovered);
+    m_manager->setWindowFactory([this](QScreen *screen) {
+        auto *window = new RecordingWallPaper(screen, &m_log);
+        window->setSharesFrames(true);
+        window->setCopiesReportCoverage(true);
+        return window;
+    });
+    m_manager->setScreenMode(false, -1);
+    m_manager->setWallpaperVisible(true);
+    RecordingWallPaper *page = window(0);
+    RecordingWallPaper *copy = window(1);
+    QCOMPARE(copy->frameSource(), page);
+
+    m_log.clear();
+    page->reportCovered(pageCovered);
+    copy->reportCovered(copyCovered);
+    const bool covered = pageCovered && copyCovered;
+    QCOMPARE(page->isPaused(), covered);
+    const QString lastEvent = (covered ? QStringLiteral("COVER@%1") : QStringLiteral("WAKEUP@%1")).arg(page->id());
+    QCOMPARE(describe(m_log).value(m_log.size() - 1), lastEvent);
+    QVERIFY(std::none_of(m_log.cbegin(), m_log.cend(),
+                         [copy](const PageEventRecord &record) { return record.window == copy->id(); }));
+
+    // The poll comes to the same.
+    m_log.clear();
+    m_manager->onTimeOut();
+    QCOMPARE(page->isPaused(), covered);
+    QCOMPARE(describe(m_log), QStringList{lastEvent});
 }
 
 void TestWallpaperScreens::singleScreenMovesToAnotherScreen()

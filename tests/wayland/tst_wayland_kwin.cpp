@@ -1,7 +1,7 @@
 // The program in a KWin session (kwin_wayland --virtual, two outputs): the
-// wallpaper on the background layer behind an ordinary window, and a page
-// paused while a full-screen window is on its output, as KWin's window
-// list tells.
+// wallpaper on the background layer behind an ordinary window, and the one
+// page of both outputs paused once full-screen windows cover both, as
+// KWin's window list tells.
 #include "waylanddesktop.h"
 
 #include <QApplication>
@@ -50,24 +50,37 @@ private slots:
         m_desktop.saveShot(QStringLiteral("wayland-kwin"), m_outputs);
     }
 
-    void fullScreenWindowPausesItsOutput()
+    // One page plays for both outputs: a full-screen window over one of
+    // them leaves it playing for the other; over both, KWin's window list
+    // tells and the page is frozen.
+    void fullScreenWindowsPauseThePage()
     {
-        ProbeWindow probe;
-        probe.winId();
-        probe.windowHandle()->setScreen(QGuiApplication::screens().constFirst());
-        probe.showFullScreen();
-        QTRY_VERIFY_WITH_TIMEOUT(WaylandDesktop::share(m_desktop.grab(m_outputs.constFirst()), QRect(0, 0, 1280, 720),
-                                                       ProbeWindow::Colour) > 0.99,
-                                 10000);
-        // That page alone is told, from KWin's window list, and frozen; the
-        // other output plays on.
-        QTRY_VERIFY2_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] covered: paused")) == 1,
-                                  qPrintable(m_desktop.output().right(4000)), 10000);
+        auto fullScreenOn = [](ProbeWindow &probe, int output) {
+            probe.winId();
+            probe.windowHandle()->setScreen(QGuiApplication::screens().at(output));
+            probe.showFullScreen();
+        };
+        auto allProbe = [this](int output) {
+            return WaylandDesktop::share(m_desktop.grab(m_outputs.at(output)), QRect(0, 0, 1280, 720),
+                                         ProbeWindow::Colour) > 0.99;
+        };
+        const QString paused = QStringLiteral("[player] covered: paused");
+        ProbeWindow first;
+        fullScreenOn(first, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(allProbe(0), 10000);
         QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.at(1)));
-        QCOMPARE(m_desktop.output().count(QLatin1String("[player] covered: paused")), 1);
+        QCOMPARE(m_desktop.output().count(paused), 0);
 
-        probe.close();
+        ProbeWindow second;
+        fullScreenOn(second, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(allProbe(1), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_desktop.output().count(paused) == 1, qPrintable(m_desktop.output().right(4000)),
+                                  10000);
+
+        second.close();
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] uncovered: playing")), 1, 10000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.at(1)));
+        first.close();
         QVERIFY(m_desktop.waitForMovingWallpaper(m_outputs.constFirst()));
     }
 

@@ -1,6 +1,7 @@
 // The program in a sway session (headless, two outputs): wallpapers on the
 // background layer of every output behind ordinary windows, the dialogs as
-// ordinary windows, pages paused under full-screen windows, an output added
+// ordinary windows, one page for both outputs, paused once full-screen
+// windows cover both, an output added
 // while it runs, and a wallpaper host that dies and comes back.
 #include "waylanddesktop.h"
 
@@ -103,6 +104,16 @@ bool windowOfProcessShown(qint64 pid)
     return false;
 }
 
+// The output whose window plays the page, as the host last said.
+QString pageOutput(const QString &output)
+{
+    static const QRegularExpression page(QStringLiteral("the page plays on (\\S+)"));
+    QString name;
+    for (auto matches = page.globalMatch(output); matches.hasNext();)
+        name = matches.next().captured(1);
+    return name;
+}
+
 qint64 hostPid(const QString &output, int nth = 1)
 {
     static const QRegularExpression connected(QStringLiteral("wallpaper host connected: pid (\\d+)"));
@@ -148,6 +159,16 @@ private slots:
         QFETCH(QString, output);
         QVERIFY2(m_desktop.waitForMovingWallpaper(output), qPrintable(m_desktop.output().right(3000)));
         QVERIFY(m_desktop.output().contains(QLatin1String("placement layer-shell")));
+    }
+
+    // The same wallpaper on both outputs is decoded once: one page, whose
+    // frames the other output's window shows.
+    void oneRendererForBothOutputs()
+    {
+        QCOMPARE(pageOutput(m_desktop.output()), QStringLiteral("HEADLESS-1"));
+        QVERIFY(
+            m_desktop.output().contains(QLatin1String("output HEADLESS-2 shows the frames of the page on HEADLESS-1")));
+        QCOMPARE(m_desktop.rendererCount(), 1);
     }
 
     void ordinaryWindowAbove()
@@ -229,38 +250,54 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!windowOfProcessShown(program), 10000);
     }
 
+    // The page plays while either output shows it: a full-screen window over
+    // the page's own output leaves the other output's copy moving.
     void fullScreenWindowsPausePages()
     {
         const double playing = m_desktop.treeCpuShare(4000);
         ProbeWindow first(QStringLiteral("probe-1"));
         ProbeWindow second(QStringLiteral("probe-2"));
-        first.show();
-        second.show();
-        QTRY_VERIFY(viewsMapped({QStringLiteral("probe-1"), QStringLiteral("probe-2")}));
-        for (const QString &index : {QStringLiteral("1"), QStringLiteral("2")}) {
+        auto fullScreenOn = [](const QString &index) {
             WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-%1\"]").arg(index), QStringLiteral("move"),
                                      QStringLiteral("container"), QStringLiteral("to"), QStringLiteral("output"),
                                      QStringLiteral("HEADLESS-%1").arg(index)});
             WaylandDesktop::swaymsg({QStringLiteral("[title=\"probe-%1\"]").arg(index), QStringLiteral("fullscreen"),
                                      QStringLiteral("enable")});
-        }
-        // What the user sees: each output all probe.
-        for (const QString &output : {QStringLiteral("HEADLESS-1"), QStringLiteral("HEADLESS-2")})
-            QTRY_VERIFY_WITH_TIMEOUT(
-                WaylandDesktop::share(m_desktop.grab(output), QRect(0, 0, 1280, 720), ProbeWindow::Colour) > 0.99,
-                10000);
-        // Both pages told they are covered, then frozen.
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] covered: paused")), 2, 10000);
+        };
+        auto allProbe = [this](const QString &output) {
+            return WaylandDesktop::share(m_desktop.grab(output), QRect(0, 0, 1280, 720), ProbeWindow::Colour) > 0.99;
+        };
+        const QString paused = QStringLiteral("[player] covered: paused");
+        const QString playingAgain = QStringLiteral("[player] uncovered: playing");
+        const int pausedBefore = m_desktop.output().count(paused);
+        const int playingBefore = m_desktop.output().count(playingAgain);
+
+        first.show();
+        QTRY_VERIFY(viewsMapped({QStringLiteral("probe-1")}));
+        fullScreenOn(QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(allProbe(QStringLiteral("HEADLESS-1")), 10000);
+        QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-2")));
+        QCOMPARE(m_desktop.output().count(paused), pausedBefore);
+
+        second.show();
+        QTRY_VERIFY(viewsMapped({QStringLiteral("probe-2")}));
+        fullScreenOn(QStringLiteral("2"));
+        QTRY_VERIFY_WITH_TIMEOUT(allProbe(QStringLiteral("HEADLESS-2")), 10000);
+        // Nothing left to see: the one page told it is covered, then frozen.
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(paused), pausedBefore + 1, 10000);
         const double covered = m_desktop.treeCpuShare(4000);
         qInfo("CPU of the program's process tree: %.1f %% of a core playing on two outputs, %.1f %% with both "
               "covered by full-screen windows",
               playing * 100, covered * 100);
-        QVERIFY2(covered < playing * 0.5, "the pages did not stop working under the full-screen windows");
+        QVERIFY2(covered < playing * 0.5, "the page did not stop working under the full-screen windows");
+        QCOMPARE(m_desktop.output().count(paused), pausedBefore + 1);
 
-        first.close();
+        // The copy's output uncovered: the page plays for it again.
         second.close();
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(QLatin1String("[player] uncovered: playing")), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.output().count(playingAgain), playingBefore + 1, 10000);
         QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-2")));
+        first.close();
+        QVERIFY(m_desktop.waitForMovingWallpaper(QStringLiteral("HEADLESS-1")));
     }
 
     void hotAddedOutputGetsWallpaper()
@@ -349,8 +386,13 @@ private slots:
         for (const QString &output : {QStringLiteral("WL-1"), QStringLiteral("WL-2")})
             QVERIFY2(desktop.waitForMovingWallpaper(output), qPrintable(desktop.output().right(3000)));
 
+        // The output that goes is the one whose window plays the page.
+        const QString removed = pageOutput(desktop.output());
+        QVERIFY2(removed == QLatin1String("WL-1") || removed == QLatin1String("WL-2"), qPrintable(removed));
+        const QString left = removed == QLatin1String("WL-1") ? QStringLiteral("WL-2") : QStringLiteral("WL-1");
+        QCOMPARE(desktop.rendererCount(), 1);
         const QByteArray killed =
-            WaylandDesktop::swaymsg({QStringLiteral("[title=\"wlroots - WL-2\"]"), QStringLiteral("kill")});
+            WaylandDesktop::swaymsg({QStringLiteral("[title=\"wlroots - %1\"]").arg(removed), QStringLiteral("kill")});
         QVERIFY2(killed.contains("\"success\": true"), killed.constData());
         // The program rebuilds for the output that is left and the wallpaper
         // plays on there. Which of the two lets go of the removed output's
@@ -358,7 +400,10 @@ private slots:
         // is a race between two processes; either way the rebuild leaves no window for it.
         QTRY_VERIFY2_WITH_TIMEOUT(desktop.output().contains(QLatin1String("wallpaper rebuilt for 1 screen(s)")),
                                   qPrintable(desktop.output().right(900)), 15000);
-        QVERIFY(desktop.waitForMovingWallpaper(QStringLiteral("WL-1")));
+        // The page moved to the output that is left.
+        QTRY_COMPARE_WITH_TIMEOUT(pageOutput(desktop.output()), left, 15000);
+        QVERIFY(desktop.waitForMovingWallpaper(left));
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.rendererCount(), 1, 10000);
         QCOMPARE(desktop.program().state(), QProcess::Running);
         QVERIFY(!desktop.output().contains(QLatin1String("wallpaper host ended")));
         QCOMPARE(desktop.runRequest({QStringLiteral("--quit")}), 0);

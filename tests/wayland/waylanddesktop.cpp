@@ -321,7 +321,7 @@ qint64 processTicks(const QString &pid, qint64 *parent)
 }
 } // namespace
 
-double WaylandDesktop::treeCpuSeconds(qint64 root) const
+QMap<qint64, qint64> WaylandDesktop::treeTicks(qint64 root) const
 {
     if (root <= 0)
         root = m_program.processId();
@@ -340,16 +340,38 @@ double WaylandDesktop::treeCpuSeconds(qint64 root) const
         parents.insert(pid, parent);
         ticks.insert(pid, used);
     }
-    qint64 total = 0;
+    QMap<qint64, qint64> tree;
     for (auto it = ticks.cbegin(); it != ticks.cend(); ++it) {
         for (qint64 pid = it.key(); pid > 1; pid = parents.value(pid)) {
             if (pid == root) {
-                total += it.value();
+                tree.insert(it.key(), it.value());
                 break;
             }
         }
     }
+    return tree;
+}
+
+double WaylandDesktop::treeCpuSeconds(qint64 root) const
+{
+    qint64 total = 0;
+    for (qint64 used : treeTicks(root))
+        total += used;
     return double(total) / double(::sysconf(_SC_CLK_TCK));
+}
+
+int WaylandDesktop::rendererCount(qint64 root) const
+{
+    int renderers = 0;
+    const QList<qint64> pids = treeTicks(root).keys();
+    for (qint64 pid : pids) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        // Processes forked from Chromium's zygote rewrite their command line
+        // into one string: the switch is searched in all of it.
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("--type=renderer"))
+            ++renderers;
+    }
+    return renderers;
 }
 
 double WaylandDesktop::treeCpuShare(int milliseconds, qint64 root) const

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QProcess>
 #include <QRect>
@@ -65,6 +66,8 @@ public:
     double treeCpuSeconds(qint64 root = 0) const;
     // The tree's share of one core over the next milliseconds.
     double treeCpuShare(int milliseconds, qint64 root = 0) const;
+    // How many page renderers (Chromium's renderer processes) run in the tree.
+    int rendererCount(qint64 root = 0) const;
 
     // With HALOSCAPE_WAYLAND_SHOTS set to a folder: the outputs side by side
     // saved there as <name>.png, for the documentation.
@@ -74,6 +77,9 @@ public:
     static QByteArray swaymsg(const QStringList &arguments);
 
 private:
+    // pid -> CPU ticks of root (the program when 0) and every process under it.
+    QMap<qint64, qint64> treeTicks(qint64 root) const;
+
     QTemporaryDir m_dir;
     std::unique_ptr<ContentServer> m_server;
     QProcess m_program;

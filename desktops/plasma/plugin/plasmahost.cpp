@@ -99,7 +99,9 @@ void PlasmaHost::onConnected()
     m_programStarted = true;
     m_channel->send({{QStringLiteral("op"), QStringLiteral("hello")},
                      {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                     {QStringLiteral("placement"), QStringLiteral("plasma")}});
+                     {QStringLiteral("placement"), QStringLiteral("plasma")},
+                     // Every desktop item shows a page of its own output.
+                     {QStringLiteral("sharesFrames"), false}});
     emit connectedChanged(true);
 }
 
