@@ -2,11 +2,13 @@
 
 #include "ui_dlgbubbletip.h"
 
+#include "autosizelabel.h"
 #include "config/settingconfig.h"
 #include "uifonts.h"
 #include "windowshape.h"
 
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 namespace {
@@ -29,6 +31,12 @@ DlgBubbleTip::DlgBubbleTip(QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     m_availableHeight = primaryAvailableGeometry().height();
     connect(ui->btnClose, &QPushButton::clicked, this, &DlgBubbleTip::onBtnCloseClicked);
+    // The text re-flows once the box has its width, which can be after the
+    // bubble is shown: the bubble follows the box's height.
+    connect(ui->textBrowser, &AutoSizeLabel::hightChanged, this, [this] {
+        if (isVisible())
+            fitToText();
+    });
     setMouseTracking(true);
 }
 
@@ -76,10 +84,25 @@ void DlgBubbleTip::onBtnCloseClicked()
 
 void DlgBubbleTip::showEvent(QShowEvent *event)
 {
-    adjustSize();
+    // Lay the box out at the bubble's width first, so that its height is
+    // that of the whole text before the bubble takes its size.
+    layout()->activate();
+    ui->textBrowser->OnTextAreaChanged();
+    fitToText();
     QDialog::showEvent(event);
     if (!m_tipKey.isEmpty())
         SettingConfig::instance()->setTipStatus(m_tipKey, TipStatus::Shown);
+}
+
+void DlgBubbleTip::fitToText()
+{
+    // The layouts keep the size hints they worked out until their next
+    // pass: redo the card's and then the bubble's, inner first, so that the
+    // box's new height reaches the bubble now.
+    ui->frame->layout()->invalidate();
+    ui->frame->layout()->activate();
+    layout()->invalidate();
+    adjustSize();
     // The available area's size only: the corner is right when that area
     // starts at the screen's origin, as it does for the primary screen.
     const QRect available = primaryAvailableGeometry();

@@ -39,6 +39,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Grows the bubble to its text and puts it in the corner again.
+    void fitToText();
+
     std::unique_ptr<Ui::DlgBubbleTip> ui;
     QString m_tipKey;
     int m_availableHeight = -1;

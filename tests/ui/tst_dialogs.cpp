@@ -311,23 +311,41 @@ void DialogsTest::progressCancel()
 void DialogsTest::bubbleTipKeys_data()
 {
     QTest::addColumn<QString>("key");
-    QTest::newRow("update tip") << "1.2.0.0";
-    QTest::newRow("no key") << "";
+    QTest::addColumn<QString>("text");
+    const QString shortText = QString::fromUtf8("新版本已下载完成，重启后生效");
+    // As long as the desktop tips: six lines at the bubble's width.
+    const QString longText =
+        QString::fromUtf8("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开"
+                          "“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），"
+                          "或者在登录时选择 X11 会话。");
+    QTest::newRow("update tip") << "1.2.0.0" << shortText;
+    QTest::newRow("no key") << "" << shortText;
+    QTest::newRow("long text") << "desktop" << longText;
 }
 
 void DialogsTest::bubbleTipKeys()
 {
     QFETCH(QString, key);
+    QFETCH(QString, text);
     if (!key.isEmpty())
         QVERIFY(!DlgBubbleTip::isTipShown(key));
 
     QPointer<DlgBubbleTip> tip = new DlgBubbleTip;
     tip->setAttribute(Qt::WA_DeleteOnClose);
     tip->setTipKey(key);
-    tip->setTipText(QString::fromUtf8("更新提示"), QString::fromUtf8("新版本已下载完成，重启后生效"));
-    QCOMPARE(tip->text(), QString::fromUtf8("新版本已下载完成，重启后生效"));
+    tip->setTipText(QString::fromUtf8("更新提示"), text);
+    QCOMPARE(tip->text(), text);
     tip->show();
     QVERIFY(QTest::qWaitForWindowExposed(tip));
+
+    // The whole text shows: the box fits its text and the bubble holds the
+    // box, inside the card's shadow and the bottom margin.
+    const auto *box = tip->findChild<AutoSizeLabel *>(QStringLiteral("textBrowser"));
+    QVERIFY(box);
+    QCOMPARE(box->height(), box->fittingHeight());
+    const QRect boxInTip(box->mapTo(tip.data(), QPoint(0, 0)), box->size());
+    QVERIFY2(boxInTip.bottom() + 12 <= tip->height() - 7,
+             qPrintable(QStringLiteral("text ends at %1 in a bubble of %2").arg(boxInTip.bottom()).arg(tip->height())));
 
     // Bottom-right corner of the primary screen's available area.
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
@@ -467,6 +485,18 @@ void DialogsTest::screenshots()
             tip.setTipText(tip.title(), english ? QStringLiteral("A new version is ready and starts next time.")
                                                 : QString::fromUtf8("新版本已准备就绪，下次启动时生效。"));
             save(&tip, QStringLiteral("dlgbubbletip_%1").arg(code));
+        }
+        {
+            // A tip of several lines grows to its text.
+            DlgBubbleTip tip;
+            tip.setTipText(tip.title(),
+                           english
+                               ? QStringLiteral("This desktop cannot show a live wallpaper behind its windows. On "
+                                                "GNOME, turn on the Haloscape extension in the Extensions app, or "
+                                                "choose the X11 session when you log in.")
+                               : QString::fromUtf8("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中"
+                                                   "打开“Haloscape”扩展，或者在登录时选择 X11 会话。"));
+            save(&tip, QStringLiteral("dlgbubbletip_long_%1").arg(code));
         }
     }
 }
