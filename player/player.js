@@ -358,6 +358,15 @@
     log('playing ' + video.currentSrc);
   });
 
+  // Only applyRunState starts the video, and only while the page may run.
+  // The engine can resume a video by itself (its own pause for a hidden or
+  // frozen page ending): while covered or waiting, that is undone at once.
+  video.addEventListener('play', function () {
+    if (player.show !== 'video' || running()) return;
+    log('the video started while it should rest: paused again');
+    video.pause();
+  });
+
   video.addEventListener('ended', function () {
     player.ended.push(player.sources[player.stateIndex]);
     if (player.ended.length > MAX_EVENTS) player.ended.shift();

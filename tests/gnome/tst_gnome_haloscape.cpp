@@ -103,11 +103,13 @@ private slots:
         QVERIFY(maximiseOn(QStringLiteral("user-2"), 1));
         // Nothing of it left to see: the page stops.
         QTRY_COMPARE_WITH_TIMEOUT(hostLog().count(QLatin1String("[player] covered: paused")), 1, 20000);
-        const double bothCovered = m_desktop.treeCpuShare(4000, m_hostPid);
+        QString whereItWent;
+        const double bothCovered = m_desktop.treeCpuShare(4000, m_hostPid, &whereItWent);
         qInfo("CPU of the wallpaper host and its pages: %.1f %% of a core playing on both monitors, %.1f %% with "
-              "the 1280x720 one under a maximised window, %.1f %% with both (load %s)",
-              playing * 100, oneCovered * 100, bothCovered * 100, qPrintable(loadAverage()));
-        QVERIFY2(bothCovered < playing * 0.5, "the pages did not stop under the maximised windows");
+              "the 1280x720 one under a maximised window, %.1f %% with both (load %s; with both: %s)",
+              playing * 100, oneCovered * 100, bothCovered * 100, qPrintable(loadAverage()), qPrintable(whereItWent));
+        QVERIFY2(bothCovered < playing * 0.5,
+                 qPrintable(QStringLiteral("the pages did not stop under the maximised windows: ") + whereItWent));
 
         // Unmaximised, the window leaves the wallpaper visible again.
         QVERIFY(

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
@@ -374,13 +375,56 @@ int WaylandDesktop::rendererCount(qint64 root) const
     return renderers;
 }
 
-double WaylandDesktop::treeCpuShare(int milliseconds, qint64 root) const
+double WaylandDesktop::treeCpuShare(int milliseconds, qint64 root, QString *byProcess) const
 {
-    const double before = treeCpuSeconds(root);
+    if (root <= 0)
+        root = m_program.processId();
+    const auto threadTicks = [root] {
+        QMap<QString, qint64> ticks;
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(root);
+        for (const QString &task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            qint64 parent = 0;
+            QFile name(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+            const QString thread = name.open(QIODevice::ReadOnly) ? QString::fromUtf8(name.readAll().trimmed()) : task;
+            ticks[thread] += qMax<qint64>(0, processTicks(QStringLiteral("%1/task/%2").arg(root).arg(task), &parent));
+        }
+        return ticks;
+    };
+    const QMap<qint64, qint64> before = treeTicks(root);
+    const QMap<QString, qint64> threadsBefore = byProcess ? threadTicks() : QMap<QString, qint64>();
     QElapsedTimer timer;
     timer.start();
     QTest::qWait(milliseconds);
-    return (treeCpuSeconds(root) - before) / (double(timer.elapsed()) / 1000.0);
+    const QMap<qint64, qint64> after = treeTicks(root);
+    const double seconds = double(timer.elapsed()) / 1000.0;
+    const double tick = double(::sysconf(_SC_CLK_TCK));
+    qint64 used = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        used += it.value() - before.value(it.key(), 0);
+    if (byProcess) {
+        QStringList parts;
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const qint64 delta = it.value() - before.value(it.key(), 0);
+            if (delta <= 0)
+                continue;
+            QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(it.key()));
+            const QByteArray command = commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+            static const QRegularExpression type(QStringLiteral("--type=([a-z-]+)"));
+            const QRegularExpressionMatch match = type.match(QString::fromLatin1(command));
+            parts << QStringLiteral("%1 %2 %3 %")
+                         .arg(it.key())
+                         .arg(match.hasMatch() ? match.captured(1) : QStringLiteral("main"))
+                         .arg(double(delta) / tick / seconds * 100, 0, 'f', 1);
+        }
+        const QMap<QString, qint64> threadsAfter = threadTicks();
+        for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
+            const qint64 delta = it.value() - threadsBefore.value(it.key(), 0);
+            if (delta > 0)
+                parts << QStringLiteral("thread %1 %2 %").arg(it.key()).arg(double(delta) / tick / seconds * 100, 0, 'f', 1);
+        }
+        *byProcess = parts.join(QStringLiteral(", "));
+    }
+    return double(used) / tick / seconds;
 }
 
 void WaylandDesktop::saveShot(const QString &name, const QStringList &outputs)

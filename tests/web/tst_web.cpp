@@ -169,6 +169,12 @@ private slots:
         QTest::qWait(500);
         QCOMPARE(playerValue(wallpaper, "video.currentTime").toDouble(), pausedAt);
         QCOMPARE(lastEvent(wallpaper, "COVER").value("data").toObject(), QJsonObject());
+        // The engine resuming the video by itself while covered (as it does
+        // when its own pause for a hidden page ends) is undone.
+        QVERIFY(playerValue(wallpaper, "video.play(), true").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "video.paused").toBool(), 10000);
+        QTest::qWait(500);
+        QVERIFY(qAbs(playerValue(wallpaper, "video.currentTime").toDouble() - pausedAt) < 0.3);
 
         manager->broadcastEvent(PageEvent::buildCoverEvent(false));
         QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "!video.paused").toBool(), 10000);
