@@ -536,45 +536,25 @@ void MainWindow::onLayerShellMissing()
     qWarning().noquote() << "Wayland: the compositor does not offer zwlr_layer_shell_v1 and no desktop extension"
                             " places the wallpapers, so none can be put behind the windows; the tray and the"
                             " command line keep working";
-    if (DlgBubbleTip::isTipShown(LayerShellTipKey))
-        return;
-    auto *tip = new DlgBubbleTip;
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->setTipKey(LayerShellTipKey);
-    tip->setTipText(tr("桌面提示"), tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开"
-                                       "“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），"
-                                       "或者在登录时选择 X11 会话。"));
-    tip->show();
-    qInfo().noquote() << "bubble tip shown:" << LayerShellTipKey;
+    DlgBubbleTip::showOnce(LayerShellTipKey, tr("桌面提示"),
+                           tr("当前桌面不支持在窗口后面显示动态壁纸。GNOME 桌面请在“扩展”应用中打开"
+                              "“Haloscape”扩展（或运行 gnome-extensions enable haloscape@brenlo.com），"
+                              "或者在登录时选择 X11 会话。"));
 }
 
 void MainWindow::onPlasmaWallpaperNotChosen()
 {
     qInfo().noquote() << "Plasma: no desktop has the wallpaper type" << WallpaperHostLink::PlasmaPluginId
                       << "yet; the wallpapers show once one has";
-    if (DlgBubbleTip::isTipShown(PlasmaWallpaperTipKey))
-        return;
-    auto *tip = new DlgBubbleTip;
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->setTipKey(PlasmaWallpaperTipKey);
-    tip->setTipText(tr("桌面提示"),
-                    tr("右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。"));
-    tip->show();
-    qInfo().noquote() << "bubble tip shown:" << PlasmaWallpaperTipKey;
+    DlgBubbleTip::showOnce(PlasmaWallpaperTipKey, tr("桌面提示"),
+                           tr("右键点击桌面，选择“配置桌面和壁纸…”，把“壁纸类型”设为“Haloscape”以显示动态壁纸。"));
 }
 
 void MainWindow::onDesktopIconsHidden()
 {
-    if (DlgBubbleTip::isTipShown(DesktopIconsTipKey))
-        return;
-    // Not modal: the tip closes itself with its button and deletes itself.
-    auto *tip = new DlgBubbleTip;
-    tip->setAttribute(Qt::WA_DeleteOnClose);
-    tip->setTipKey(DesktopIconsTipKey);
-    tip->setTipText(
-        tr("桌面提示"),
+    DlgBubbleTip::showOnce(
+        DesktopIconsTipKey, tr("桌面提示"),
         tr("您的桌面图标程序会遮住动态壁纸，所以画面显示时桌面图标会被隐藏。在托盘菜单中选择“隐藏画面”即可看到图标。"));
-    tip->show();
 }
 
 void MainWindow::applyScreenMode()

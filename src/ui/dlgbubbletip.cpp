@@ -7,6 +7,7 @@
 #include "uifonts.h"
 #include "windowshape.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -46,6 +47,19 @@ bool DlgBubbleTip::isTipShown(const QString &key)
 {
     const int status = SettingConfig::instance()->getTipStatus(key);
     return status == TipStatus::Shown || status == TipStatus::Closed;
+}
+
+DlgBubbleTip *DlgBubbleTip::showOnce(const QString &key, const QString &title, const QString &text)
+{
+    if (isTipShown(key))
+        return nullptr;
+    auto *tip = new DlgBubbleTip;
+    tip->setAttribute(Qt::WA_DeleteOnClose);
+    tip->setTipKey(key);
+    tip->setTipText(title, text);
+    tip->show();
+    qInfo().noquote() << "bubble tip shown:" << key;
+    return tip;
 }
 
 void DlgBubbleTip::setTipKey(const QString &key)

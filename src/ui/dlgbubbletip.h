@@ -22,6 +22,10 @@ public:
 
     // Whether the tip with this key has been shown or closed before.
     static bool isTipShown(const QString &key);
+    // Shows the tip with this key unless it was shown before; the tip is
+    // not modal and deletes itself when closed. Returns it, or nullptr when
+    // it had been shown already.
+    static DlgBubbleTip *showOnce(const QString &key, const QString &title, const QString &text);
 
     void setTipKey(const QString &key);
     QString tipKey() const { return m_tipKey; }

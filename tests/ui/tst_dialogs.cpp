@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -369,6 +370,30 @@ void DialogsTest::bubbleTipKeys()
         TestEnv::reloadSettings();
         QCOMPARE(SettingConfig::instance()->getTipStatus(key), int(TipStatus::Closed));
     }
+}
+
+// A keyed tip the program gives on its own comes once: not again while it
+// is open, nor after the user closed it.
+void DialogsTest::bubbleTipShownOnce()
+{
+    const QString key = QStringLiteral("once_tip");
+    QPointer<DlgBubbleTip> tip = DlgBubbleTip::showOnce(key, QStringLiteral("title"), QStringLiteral("text"));
+    QVERIFY(tip);
+    QVERIFY(QTest::qWaitForWindowExposed(tip));
+    QCOMPARE(tip->tipKey(), key);
+    QCOMPARE(tip->text(), QStringLiteral("text"));
+    QVERIFY(!DlgBubbleTip::showOnce(key, QStringLiteral("title"), QStringLiteral("again")));
+
+    QTest::mouseClick(tip->closeButton(), Qt::LeftButton);
+    QTRY_VERIFY(tip.isNull());
+    QVERIFY(!DlgBubbleTip::showOnce(key, QStringLiteral("title"), QStringLiteral("again")));
+    // Nor is one made and kept hidden.
+    const auto tips = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::count_if(windows.cbegin(), windows.cend(),
+                             [](QWidget *window) { return qobject_cast<DlgBubbleTip *>(window) != nullptr; });
+    };
+    QTRY_COMPARE(tips(), 0);
 }
 
 void DialogsTest::autoSizeLabelGrows()

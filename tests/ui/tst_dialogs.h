@@ -34,6 +34,7 @@ private slots:
 
     void bubbleTipKeys_data();
     void bubbleTipKeys();
+    void bubbleTipShownOnce();
 
     void autoSizeLabelGrows();
     void langTextWidgetFollowsLanguage();
