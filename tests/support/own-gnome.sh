@@ -29,17 +29,11 @@ set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 command..." >&2; exit 2; }
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-state="$(mktemp -d)"
+SESSION_NAME=own-gnome
+# state, pids, wait_for, start_session_bus
+source "$here/session-common.sh"
 runtime="$state/runtime"
 mkdir -m 700 "$runtime"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$state"
-}
-trap cleanup EXIT INT TERM
 
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$runtime" XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME \
@@ -100,28 +94,9 @@ cat >"$state/system-bus.conf" <<CONF
 CONF
 dbus-daemon --config-file="$state/system-bus.conf" --nofork --nopidfile >"$state/system-bus.log" 2>&1 &
 pids+=($!)
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" >"$state/session-bus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$runtime/system_bus"
-
-wait_for() { # DESCRIPTION PID TEST...
-  local what="$1" pid="$2"
-  shift 2
-  for _ in $(seq 1 600); do
-    if "$@"; then return 0; fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "own-gnome: $what exited:" >&2
-      tail -n 50 "$state"/*.log >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "own-gnome: $what did not come up" >&2
-  tail -n 50 "$state"/*.log >&2
-  exit 1
-}
-wait_for "system bus" "${pids[0]}" test -S "$runtime/system_bus"
-wait_for "session bus" "${pids[1]}" test -S "$runtime/bus"
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$runtime/system_bus"
+wait_for "system bus" "${pids[-1]}" test -S "$runtime/system_bus"
+start_session_bus "$runtime"
 
 monitors=()
 for size in ${HALOSCAPE_GNOME_MONITORS:-1280x720 800x600}; do

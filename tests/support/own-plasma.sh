@@ -25,15 +25,9 @@ if [ "${HALOSCAPE_COMPOSITOR:-}" != "kwin" ] || [ "${1:-}" != "--in-kwin" ]; the
 fi
 shift
 
-state="$(mktemp -d)"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$state"
-}
-trap cleanup EXIT INT TERM
+SESSION_NAME=own-plasma
+# state, pids, wait_for
+source "$here/session-common.sh"
 
 export HOME="$state/home" XDG_CONFIG_HOME="$state/home/.config" XDG_DATA_HOME="$state/home/.local/share" \
   XDG_CACHE_HOME="$state/home/.cache" XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 \
@@ -55,22 +49,6 @@ Autolock=false
 LockOnResume=false
 CONF
 
-wait_for() { # DESCRIPTION PID TEST...
-  local what="$1" pid="$2"
-  shift 2
-  for _ in $(seq 1 600); do
-    if "$@"; then return 0; fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "own-plasma: $what exited:" >&2
-      cat "$state"/*.log >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "own-plasma: $what did not come up" >&2
-  cat "$state"/*.log >&2
-  exit 1
-}
 on_bus() { dbus-send --session --print-reply --dest="$1" / org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1; }
 
 QT_QPA_PLATFORM=wayland /usr/lib/x86_64-linux-gnu/libexec/kactivitymanagerd >"$state/kactivitymanagerd.log" 2>&1 &

@@ -20,44 +20,18 @@ set -euo pipefail
 compositor="${1:?usage: $0 sway|kwin|weston command...}"
 shift
 
-state="$(mktemp -d)"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+SESSION_NAME=own-wayland
+# state, pids, wait_for, start_session_bus
+source "$here/session-common.sh"
 runtime="$state/runtime"
 mkdir -m 700 "$runtime"
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$state"
-}
-trap cleanup EXIT INT TERM
 
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK QT_QPA_PLATFORM
 export XDG_RUNTIME_DIR="$runtime" XDG_SESSION_TYPE=wayland HALOSCAPE_COMPOSITOR="$compositor"
 
 # A session bus of its own: the browser engine, the tray and KWin talk on it.
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" \
-  >"$state/dbus.log" 2>&1 &
-pids+=($!)
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
-
-wait_for() { # DESCRIPTION PID TEST...
-  local what="$1" pid="$2"
-  shift 2
-  for _ in $(seq 1 400); do
-    if "$@"; then return 0; fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "own-wayland: $what exited:" >&2
-      cat "$state"/*.log >&2
-      exit 1
-    fi
-    sleep 0.05
-  done
-  echo "own-wayland: $what did not come up" >&2
-  cat "$state"/*.log >&2
-  exit 1
-}
-wait_for "dbus-daemon" "${pids[0]}" test -S "$runtime/bus"
+start_session_bus "$runtime"
 
 find_socket() { # the compositor picks the name of its socket itself
   local socket
