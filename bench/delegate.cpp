@@ -17,8 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QQmlComponent>
-#include <QQuickItem>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QQuickWindow>
 #include <QUrl>
@@ -27,8 +27,8 @@
 #include <QtWebEngine>
 
 #include <cstdio>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 const char *const PageScene = R"(

@@ -136,3 +136,36 @@ pss_summary() {
     }
     END { printf "%d MB, private %d MB, anonymous %d MB (%s)\n", mb(total), mb(own), mb(anon), part }'
 }
+
+# bench_workdir NAME: a folder of the run's own in $work, and $pids_to_stop,
+# the processes that go, with the folder, when the script ends. Any other
+# clean-up a script needs goes in bench_extra_cleanup.
+bench_workdir() {
+  work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-$1.XXXXXX")"
+  pids_to_stop=()
+  trap bench_cleanup EXIT INT TERM
+}
+bench_cleanup() {
+  local pid
+  for pid in "${pids_to_stop[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  if declare -F bench_extra_cleanup >/dev/null; then bench_extra_cleanup || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+# start_xvfb WxH [openbox]: an Xvfb of that size on a free display, in
+# DISPLAY; with "openbox", a window manager on it too.
+start_xvfb() {
+  local display
+  display="$(bash "$root/tests/support/free-display.sh" 90 140)"
+  Xvfb "$display" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+  pids_to_stop+=($!)
+  export DISPLAY="$display"
+  for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if [ "${2:-}" = openbox ]; then
+    openbox >/dev/null 2>&1 &
+    pids_to_stop+=($!)
+    sleep 1
+  fi
+}

@@ -30,28 +30,13 @@ ROUNDS="${BENCH_ROUNDS:-3}"
 nice ninja -C "$BUILD_DIR" haloscape haloscape-bench-framerate >/dev/null
 tools="$(cd "$BUILD_DIR/bin" && pwd)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-variants.XXXXXX")"
-pids_to_stop=()
-cleanup() {
-  local pid
-  for pid in "${pids_to_stop[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+# tree_pids, measure, pss_summary, bench_workdir, start_xvfb, ...
+source "$root/bench/measure.sh"
+bench_workdir variants
 
 echo "making the 1920x1080 samples ..." >&2
 SAMPLES_SIZE=1920x1080 bash samples/make-samples.sh "$work/samples" --install "$work/cache" >/dev/null
-source "$root/bench/measure.sh"
-
-display="$(bash "$root/tests/support/free-display.sh" 90 140)"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids_to_stop+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids_to_stop+=($!)
-sleep 1
+start_xvfb 1920x1080 openbox
 
 names=()
 declare -A setting

@@ -25,17 +25,9 @@ fi
 nice ninja -C "$BUILD_DIR" haloscape-bench-delegate haloscape-bench-framerate >/dev/null
 tools="$(cd "$BUILD_DIR/bin" && pwd)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-delegate.XXXXXX")"
-pids_to_stop=()
-cleanup() {
-  local pid
-  for pid in "${pids_to_stop[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+# tree_pids, measure, bench_workdir, start_xvfb, ...
+source "$root/bench/measure.sh"
+bench_workdir delegate
 
 echo "making the 1920x1080 samples ..." >&2
 SAMPLES_SIZE=1920x1080 bash samples/make-samples.sh "$work/samples" >/dev/null
@@ -60,13 +52,7 @@ cat >"$work/page.html" <<'EOF'
 </body></html>
 EOF
 
-source "$root/bench/measure.sh"
-
-display="$(bash "$root/tests/support/free-display.sh" 90 140)"
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids_to_stop+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1920x1080
 
 failed=0
 declare -A cpu_runs

@@ -45,17 +45,9 @@ nice ninja -C "$BUILD_DIR" "${targets[@]}" >/dev/null
 tools="$(cd "$BUILD_DIR/bin" && pwd)"
 bin="$(cd "${BENCH_BIN_DIR:-$BUILD_DIR/bin}" && pwd)"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/haloscape-bench-startup.XXXXXX")"
-pids_to_stop=()
-cleanup() {
-  local pid
-  for pid in "${pids_to_stop[@]}"; do
-    kill "$pid" 2>/dev/null || true
-  done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
+# bench_workdir, start_xvfb
+source "$root/bench/measure.sh"
+bench_workdir startup
 
 # ---- content, the page for chromium, the expected frame ---------------------------
 echo "making the $SIZE samples ..." >&2
@@ -111,14 +103,7 @@ EOF
 }
 
 # ---- the X server ---------------------------------------------------------------------
-display="$(bash "$root/tests/support/free-display.sh" 90 140)"
-Xvfb "$display" -screen 0 "${SIZE}x24" -nolisten tcp >/dev/null 2>&1 &
-pids_to_stop+=($!)
-export DISPLAY="$display"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids_to_stop+=($!)
-sleep 1
+start_xvfb "$SIZE" openbox
 # A flat background that no frame of the clip resembles.
 xsetroot -solid '#ff00ff'
 

@@ -353,14 +353,6 @@ QMap<qint64, qint64> WaylandDesktop::treeTicks(qint64 root) const
     return tree;
 }
 
-double WaylandDesktop::treeCpuSeconds(qint64 root) const
-{
-    qint64 total = 0;
-    for (qint64 used : treeTicks(root))
-        total += used;
-    return double(total) / double(::sysconf(_SC_CLK_TCK));
-}
-
 int WaylandDesktop::rendererCount(qint64 root) const
 {
     int renderers = 0;
@@ -420,7 +412,9 @@ double WaylandDesktop::treeCpuShare(int milliseconds, qint64 root, QString *byPr
         for (auto it = threadsAfter.cbegin(); it != threadsAfter.cend(); ++it) {
             const qint64 delta = it.value() - threadsBefore.value(it.key(), 0);
             if (delta > 0)
-                parts << QStringLiteral("thread %1 %2 %").arg(it.key()).arg(double(delta) / tick / seconds * 100, 0, 'f', 1);
+                parts << QStringLiteral("thread %1 %2 %")
+                             .arg(it.key())
+                             .arg(double(delta) / tick / seconds * 100, 0, 'f', 1);
         }
         *byProcess = parts.join(QStringLiteral(", "));
     }

@@ -61,12 +61,10 @@ public:
     // apart, both with spread, different from each other.
     bool waitForMovingWallpaper(const QString &output, int timeoutMs = 60000);
 
-    // CPU seconds used so far by the program (or by root) and every process
-    // under it.
-    double treeCpuSeconds(qint64 root = 0) const;
-    // The tree's share of one core over the next milliseconds; with
-    // byProcess, what each busy process and each busy thread of root took,
-    // so that a figure that surprises says where it went.
+    // The share of one core that the program (or root) and every process
+    // under it use over the next milliseconds; with byProcess, what each
+    // busy process and each busy thread of root took, so that a figure that
+    // surprises says where it went.
     double treeCpuShare(int milliseconds, qint64 root = 0, QString *byProcess = nullptr) const;
     // How many page renderers (Chromium's renderer processes) run in the tree.
     int rendererCount(qint64 root = 0) const;
