@@ -169,3 +169,26 @@ start_xvfb() {
     sleep 1
   fi
 }
+# write_config DIR [BASE_URL]: a config.ini in DIR (made afresh) that plays
+# "aurora" from $work/cache with its service at BASE_URL; without one, at
+# port 9, where nothing listens. SETTING comes last, so that a setting
+# appended later lands in it.
+write_config() {
+  local base="${2:-http://127.0.0.1:9}"
+  rm -rf "$1"
+  mkdir -p "$1"
+  cat >"$1/config.ini" <<CONFIG
+[SERVICE]
+release_url=$base/mock/956/api/getLatestRelease
+resource_url=$base/cls/backyard/api/getResource
+log_url=$base/haloscape/dataUpload
+oss_endpoint=$base
+
+[SETTING]
+cache_dir=$work/cache
+cur_sel_res_type=0
+cur_sel_res_id=aurora
+is_voiced=false
+remote_debugging_port=0
+CONFIG
+}

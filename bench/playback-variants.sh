@@ -54,21 +54,7 @@ run_variant() { # NAME ROUND -> "cpu fps pss-summary"
     -) ;;
     *) echo "unknown setting $value" >&2; return 1 ;;
   esac
-  mkdir -p "$config"
-  cat >"$config/config.ini" <<EOF
-[SERVICE]
-release_url=http://127.0.0.1:9/mock/956/api/getLatestRelease
-resource_url=http://127.0.0.1:9/cls/backyard/api/getResource
-log_url=http://127.0.0.1:9/haloscape/dataUpload
-oss_endpoint=http://127.0.0.1:9
-
-[SETTING]
-cache_dir=$work/cache
-cur_sel_res_type=0
-cur_sel_res_id=aurora
-is_voiced=false
-remote_debugging_port=0
-EOF
+  write_config "$config"
   pid="$(env "${environment[@]}" HALOSCAPE_CONFIG_DIR="$config" "$bin/haloscape" >"$work/$name-$round.log" 2>&1 &
     echo $!)"
   sleep "$WARMUP"

@@ -83,28 +83,8 @@ SAMPLES_SIZE=1920x1080 bash samples/make-samples.sh "$work/samples" --install "$
 bash bench/chromium-player.sh "$root/player" "$work/cache/player/state_config.json" "$work/samples/files" \
   "$work/plain" "$work/chromium-player"
 
-write_config() { # DIR: config.ini that plays "aurora" from the bench cache
-  mkdir -p "$1"
-  # No service: nothing listens on port 9. SETTING comes last, so that a
-  # setting appended later lands in it.
-  cat >"$1/config.ini" <<EOF
-[SERVICE]
-release_url=http://127.0.0.1:9/mock/956/api/getLatestRelease
-resource_url=http://127.0.0.1:9/cls/backyard/api/getResource
-log_url=http://127.0.0.1:9/haloscape/dataUpload
-oss_endpoint=http://127.0.0.1:9
-
-[SETTING]
-cache_dir=$work/cache
-cur_sel_res_type=0
-cur_sel_res_id=aurora
-is_voiced=false
-remote_debugging_port=0
-EOF
-}
-
 # ---- measuring ------------------------------------------------------------------
-# tree_pids, ticks_of, machine_ticks, measure, pss_mb
+# tree_pids, ticks_of, machine_ticks, measure, pss_mb, write_config
 source "$root/bench/measure.sh"
 # Whether the screen changes: two grabs of the middle of the root window.
 screen_moves() {

@@ -45,7 +45,7 @@ nice ninja -C "$BUILD_DIR" "${targets[@]}" >/dev/null
 tools="$(cd "$BUILD_DIR/bin" && pwd)"
 bin="$(cd "${BENCH_BIN_DIR:-$BUILD_DIR/bin}" && pwd)"
 
-# bench_workdir, start_xvfb
+# bench_workdir, start_xvfb, write_config
 source "$root/bench/measure.sh"
 bench_workdir startup
 
@@ -81,25 +81,6 @@ faults() { # JSON switches for both service requests, or "clear"
   for path in /mock/956/api/getLatestRelease /cls/backyard/api/getResource; do
     curl -s -f -X POST -d "{\"path\":\"$path\",$1}" "$service/_control/faults" >/dev/null
   done
-}
-
-write_config() { # DIR BASE_URL
-  rm -rf "$1"
-  mkdir -p "$1"
-  cat >"$1/config.ini" <<EOF
-[SETTING]
-cache_dir=$work/cache
-cur_sel_res_type=0
-cur_sel_res_id=aurora
-is_voiced=false
-remote_debugging_port=0
-
-[SERVICE]
-release_url=$2/mock/956/api/getLatestRelease
-resource_url=$2/cls/backyard/api/getResource
-log_url=$2/haloscape/dataUpload
-oss_endpoint=$2
-EOF
 }
 
 # ---- the X server ---------------------------------------------------------------------
