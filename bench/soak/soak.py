@@ -761,14 +761,18 @@ def run(args, service, icon_manager):
     print(f"  PSS by kind at first (MiB): {describe_kinds(first_kinds)}")
     print(f"  PSS by kind at start (MiB): {describe_kinds(start_kinds)}")
     print(f"  PSS by kind at end   (MiB): {describe_kinds(end_kinds)}")
+    # What --max-growth judges: one reading swings by tens of MiB with what
+    # the pages hold at that moment, so where the run is long enough the
+    # median of the first and of the last ten minutes stands for the growth,
+    # which two single readings hide or invent.
+    judged_growth, judged_by = growth, "the readings at start and end"
     if series:
         print("  PSS by minute (MiB): " + " ".join(f"{kib / 1024:.0f}" for kib in series))
-        # One reading swings by tens of MiB with what the pages hold at that
-        # moment; the median of the first and of the last ten minutes shows
-        # a trend that two single readings hide or invent.
         if len(series) >= 20:
             early, late = statistics.median(series[:10]), statistics.median(series[-10:])
-            print(f"  PSS trend     {early / 1024:8.1f} -> {late / 1024:.1f} MiB ({100.0 * (late - early) / early:+.1f} %;"
+            judged_growth = 100.0 * (late - early) / early if early else 0.0
+            judged_by = "the medians of the first and the last ten minutes"
+            print(f"  PSS trend     {early / 1024:8.1f} -> {late / 1024:.1f} MiB ({judged_growth:+.1f} %;"
                   " medians of the first and the last ten minutes)")
     print(f"  crashes       {crashes}  (exits not asked for: {len(unasked_exits)} {unasked_exits or ''}; "
           f"dumps written: {len(new_dumps)}, uploaded: {uploaded_dumps}; renderer deaths: {renderer_deaths})")
@@ -794,8 +798,8 @@ def run(args, service, icon_manager):
     if len(unsent) > args.max_unsent:
         log(f"FAIL: {len(unsent)} record(s) did not reach the log service, at most {args.max_unsent} allowed")
         verdict = 1
-    if args.max_growth is not None and growth > args.max_growth:
-        log(f"FAIL: PSS grew {growth:.1f} %, at most {args.max_growth:g} % allowed")
+    if args.max_growth is not None and judged_growth > args.max_growth:
+        log(f"FAIL: PSS grew {judged_growth:.1f} % ({judged_by}), at most {args.max_growth:g} % allowed")
         verdict = 1
     if runner:
         lost = sum(entry[3] for entry in runner.tally.values())

@@ -73,11 +73,7 @@ MainWindow::MainWindow(QWidget *parent)
     MineLibrary::instance()->reload();
     connect(MineLibrary::instance(), &MineLibrary::removed, this, &MainWindow::onMineRemoved);
 
-    // The resource manager follows the data center's catalogue, so it exists
-    // before the catalogue loads.
-    m_resManager = std::make_unique<DlgResouceManager>();
     createMineImporter();
-    connect(m_resManager.get(), &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
 
     // The local catalogue, before any service request: it decides whether
     // the next resource reply is compared or adopted, and it tells the media
@@ -91,7 +87,6 @@ MainWindow::MainWindow(QWidget *parent)
     QTimer::singleShot(0, m_updateProgram, &UpdateProgram::reportUpdaterNote);
 
     createTray();
-    createSettingDialog();
     openResourceManagerWithoutTray();
 
     // The first update check starts here; the timer runs from the first
@@ -143,13 +138,16 @@ void MainWindow::setMigrationObserver(MigrationObserver observer)
     migrationObserver() = std::move(observer);
 }
 
-void MainWindow::createSettingDialog()
+DlgSetting *MainWindow::settingDialog()
 {
+    if (m_settingDlg)
+        return m_settingDlg.get();
     m_settingDlg = std::make_unique<DlgSetting>();
     m_settingDlg->setModal(true);
     connect(m_settingDlg.get(), &DlgSetting::settingChange, this, &MainWindow::onSettingChange);
     connect(m_settingDlg.get(), &DlgSetting::resourceDirChange, this, &MainWindow::onMigrationResource);
     connect(m_settingDlg.get(), &DlgSetting::checkUpdate, this, &MainWindow::onCheckUpdate);
+    return m_settingDlg.get();
 }
 
 namespace {
@@ -178,8 +176,8 @@ void MainWindow::openResourceManagerWithoutTray()
     SettingConfig *config = SettingConfig::instance();
     const bool chosen =
         !config->getStringValue(Settings::CurSelResId.group, Settings::CurSelResId.name, QString()).isEmpty();
-    if (!chosen && m_resManager)
-        m_resManager->showNormal();
+    if (!chosen)
+        resourceManager()->showNormal();
 }
 
 void MainWindow::cleanUpPlayer()
@@ -228,12 +226,11 @@ void MainWindow::report(int eventId, const QMap<QString, QString> &params)
 
 void MainWindow::onShowResManagerDlg()
 {
-    if (m_resManager && m_resManager->isWindow()) {
-        m_resManager->showNormal();
-        // Brought to the front when it was open behind other windows.
-        m_resManager->raise();
-        m_resManager->activateWindow();
-    }
+    DlgResouceManager *dialog = resourceManager();
+    dialog->showNormal();
+    // Brought to the front when it was open behind other windows.
+    dialog->raise();
+    dialog->activateWindow();
     report(2009);
 }
 
@@ -248,12 +245,11 @@ void MainWindow::onShowHide()
 
 void MainWindow::onShowSettingDlg()
 {
-    if (m_settingDlg && m_settingDlg->isWindow()) {
-        m_settingDlg->refreshScreens();
-        m_settingDlg->show();
-        m_settingDlg->raise();
-        m_settingDlg->activateWindow();
-    }
+    DlgSetting *dialog = settingDialog();
+    dialog->refreshScreens();
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     report(2002);
 }
 
@@ -326,8 +322,7 @@ void MainWindow::onBeforeSysMenuPoped()
 
 void MainWindow::onLeftButtonClickSysTray()
 {
-    if (m_resManager)
-        m_resManager->showNormal();
+    resourceManager()->showNormal();
 }
 
 void MainWindow::onSelVideoChanged(ResItemParam param)
@@ -348,16 +343,35 @@ void MainWindow::createMineImporter()
 {
     m_mineInspector = new EngineInspector(this);
     m_mineImporter = new MineImporter(m_mineInspector, this);
-    connect(m_resManager.get(), &DlgResouceManager::addMineRequested, this, &MainWindow::onAddMine);
-    connect(m_resManager.get(), &DlgResouceManager::cancelMineRequested, m_mineImporter, &MineImporter::cancelCurrent);
-    connect(m_mineImporter, &MineImporter::started, m_resManager.get(),
-            [this](int, const QString &name) { m_resManager->onMineImportBusy(true, name); });
-    connect(m_mineImporter, &MineImporter::progress, m_resManager.get(), &DlgResouceManager::onMineImportProgress);
-    connect(m_mineImporter, &MineImporter::busyChanged, m_resManager.get(), [this](bool busy) {
-        if (!busy)
-            m_resManager->onMineImportBusy(false, QString());
-    });
     connect(m_mineImporter, &MineImporter::finished, this, &MainWindow::onMineImportFinished);
+}
+
+DlgResouceManager *MainWindow::resourceManager()
+{
+    if (m_resManager)
+        return m_resManager.get();
+    m_resManager = std::make_unique<DlgResouceManager>();
+    DlgResouceManager *dialog = m_resManager.get();
+    connect(dialog, &DlgResouceManager::curSelResItemChanged, this, &MainWindow::onSelVideoChanged);
+    connect(dialog, &DlgResouceManager::addMineRequested, this, &MainWindow::onAddMine);
+    if (m_mineImporter) {
+        connect(dialog, &DlgResouceManager::cancelMineRequested, m_mineImporter, &MineImporter::cancelCurrent);
+        connect(m_mineImporter, &MineImporter::started, dialog,
+                [dialog](int, const QString &name) { dialog->onMineImportBusy(true, name); });
+        connect(m_mineImporter, &MineImporter::progress, dialog, &DlgResouceManager::onMineImportProgress);
+        connect(m_mineImporter, &MineImporter::busyChanged, dialog, [dialog](bool busy) {
+            if (!busy)
+                dialog->onMineImportBusy(false, QString());
+        });
+        // An addition from the command line may run before the dialog exists.
+        if (m_mineImporter->isBusy())
+            dialog->onMineImportBusy(true, m_mineImporter->currentName());
+    }
+    // The catalogue may have loaded before: the dialog follows it from now on.
+    const QJsonDocument catalogue = DataCenter::instance()->currentData();
+    if (!catalogue.isNull())
+        dialog->onInitLayout(catalogue);
+    return dialog;
 }
 
 void MainWindow::onAddMine(const QString &pathOrAddress)

@@ -61,8 +61,11 @@ public:
     ~MainWindow() override;
 
     SystemTray *systemTray() const { return m_tray.get(); }
-    DlgSetting *settingDialog() const { return m_settingDlg.get(); }
-    DlgResouceManager *resourceManager() const { return m_resManager.get(); }
+    // Built the first time it is asked for, like the resource manager.
+    DlgSetting *settingDialog();
+    // Built the first time it is asked for: its pages and tiles are memory a
+    // wallpaper run from the tray may never need.
+    DlgResouceManager *resourceManager();
     WallpaperManager *wallpaperManager() const { return m_wallpaperManager; }
     ApplicationInfo *applicationInfo() const { return m_applicationInfo; }
     UpdateResources *updateResources() const { return m_updateResources; }
@@ -144,7 +147,6 @@ private:
     void applyStoredLanguage();
     void applySettingsDefaults();
     void createTray();
-    void createSettingDialog();
     // Whether a wallpaper download is running; a migration waits for none.
     bool downloadsRunning() const;
     // Without a tray the resource manager is the way in: it opens by itself

@@ -62,6 +62,11 @@ RenderingPath::Mode renderingMode()
     return s_renderingMode;
 }
 
+bool framesCanBeShared()
+{
+    return s_renderingMode == RenderingPath::Mode::Software;
+}
+
 RenderingPath::Choice prepareBeforeApplication()
 {
     QWebEngineUrlScheme scheme(SchemeName);

@@ -24,6 +24,10 @@ void afterApplication();
 // The rendering path chosen by prepareBeforeApplication (Software before it).
 RenderingPath::Mode renderingMode();
 
+// Whether a page's frames end up as images in this process that other
+// windows can draw (the software path); with OpenGL they stay on the GPU.
+bool framesCanBeShared();
+
 // The Chromium flags the pages need on the given rendering path, appended
 // to what the environment gives.
 QByteArray chromiumFlags(const QByteArray &existing, RenderingPath::Mode mode);

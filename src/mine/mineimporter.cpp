@@ -164,6 +164,7 @@ void MineImporter::startNext()
     wallpaper.id = MineLibrary::newId();
     wallpaper.kind = kind;
     if (error != Error::None) {
+        m_current.shownName = m_current.source;
         emit started(m_current.ticket, m_current.source);
         fail(error, m_current.source);
         return;
@@ -180,6 +181,7 @@ void MineImporter::startNext()
             wallpaper.name = info.fileName();
         wallpaper.entry = info.isDir() ? StartPage : info.fileName();
     }
+    m_current.shownName = wallpaper.name;
     emit started(m_current.ticket, wallpaper.name);
     qInfo().noquote() << "adding own wallpaper" << wallpaper.id << MineWallpaper::kindName(kind) << m_current.source;
 

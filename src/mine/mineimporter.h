@@ -43,6 +43,8 @@ public:
     // or an https address; the returned ticket comes back with finished.
     int add(const QString &pathOrAddress);
     bool isBusy() const { return m_current.ticket != 0 || !m_queue.isEmpty(); }
+    // The name the running addition was announced with (started), if any.
+    QString currentName() const { return m_current.shownName; }
     // Stops the addition under way; queued ones go on.
     void cancelCurrent();
 
@@ -69,6 +71,7 @@ private:
         MineWallpaper wallpaper;
         MineInspector::Result inspection;
         QString partFolder;
+        QString shownName;
     };
 
     void startNext();

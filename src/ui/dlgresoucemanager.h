@@ -20,8 +20,8 @@ class WgtScrollArea;
 // The resource manager ("选择桌面"): the catalogue's groups on the left, one
 // page of wallpaper tiles per group on the right. The user downloads
 // wallpapers from the tiles and applies one; the choice goes out as a
-// ResItemParam. The dialog lives as long as the main window and is only
-// hidden when closed.
+// ResItemParam. The main window builds it the first time it is shown; from
+// then on it lives as long as the main window and is only hidden when closed.
 class DlgResouceManager final : public DlgFramelessWindow
 {
     Q_OBJECT

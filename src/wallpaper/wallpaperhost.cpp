@@ -66,11 +66,10 @@ bool WallpaperHost::connectTo(const QString &serverName)
     m_channel = std::make_unique<HostChannel>(socket);
     connect(m_channel.get(), &HostChannel::received, this, &WallpaperHost::onMessage);
     connect(m_channel.get(), &HostChannel::disconnected, this, &WallpaperHost::finished, Qt::QueuedConnection);
-    m_channel->send(
-        {{QStringLiteral("op"), QStringLiteral("hello")},
-         {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-         {QStringLiteral("placement"), m_placement},
-         {QStringLiteral("sharesFrames"), EngineBootstrap::renderingMode() == RenderingPath::Mode::Software}});
+    m_channel->send({{QStringLiteral("op"), QStringLiteral("hello")},
+                     {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                     {QStringLiteral("placement"), m_placement},
+                     {QStringLiteral("sharesFrames"), EngineBootstrap::framesCanBeShared()}});
     return true;
 }
 

@@ -34,7 +34,7 @@ WallpaperHostLink *WallpaperHostLink::instance()
 }
 
 WallpaperHostLink::WallpaperHostLink()
-    : m_hostSharesFrames(EngineBootstrap::renderingMode() == RenderingPath::Mode::Software)
+    : m_hostSharesFrames(EngineBootstrap::framesCanBeShared())
 {
     m_restartTimer.setSingleShot(true);
     connect(&m_restartTimer, &QTimer::timeout, this, &WallpaperHostLink::launchHost);
@@ -197,8 +197,8 @@ void WallpaperHostLink::onMessage(const QJsonObject &message)
     if (op == QLatin1String("hello")) {
         qInfo().noquote() << "wallpaper host connected: pid" << message.value(QLatin1String("pid")).toInt()
                           << "placement" << message.value(QLatin1String("placement")).toString();
-        const bool sharesFrames = message.value(QLatin1String("sharesFrames"))
-                                      .toBool(EngineBootstrap::renderingMode() == RenderingPath::Mode::Software);
+        const bool sharesFrames =
+            message.value(QLatin1String("sharesFrames")).toBool(EngineBootstrap::framesCanBeShared());
         const bool sharingChanged = sharesFrames != m_hostSharesFrames;
         m_hostSharesFrames = sharesFrames;
         // Everything a new host must know, window by window.

@@ -164,7 +164,7 @@ void WebWallPaper::publishToPage(const QString &argument, const QString &functio
 
 bool WebWallPaper::sharesFrames() const
 {
-    return EngineBootstrap::renderingMode() == RenderingPath::Mode::Software;
+    return EngineBootstrap::framesCanBeShared();
 }
 
 bool WebWallPaper::paintFrame(QPainter *painter)

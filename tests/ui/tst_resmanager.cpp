@@ -9,9 +9,11 @@
 #include "config/settingconfig.h"
 #include "download/downloadmanager.h"
 #include "download/taskmodel.h"
+#include "mine/mineimporter.h"
 #include "ui/dlgresoucemanager.h"
 #include "ui/dlgyesno.h"
 #include "ui/language.h"
+#include "ui/wgtadditem.h"
 #include "ui/wgtresitem.h"
 #include "ui/wgtscrollarea.h"
 #include "update/datacenter.h"
@@ -19,6 +21,7 @@
 #include "wallpaper/webwallpaper.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -169,6 +172,7 @@ private slots:
     void namesFollowTheLanguage();
     void rebuildKeepsDownloading();
     void trayOpensTheManager();
+    void builtLateShowsWhatRuns();
     void migrationRefusedWhileDownloading();
     void withoutTray_data();
     void withoutTray();
@@ -703,14 +707,29 @@ void ResManagerTest::migrationRefusedWhileDownloading()
     QCOMPARE(fileMd5(cacheBefore + "/game/slow.mp4"), md5);
 }
 
+namespace {
+QList<DlgResouceManager *> builtManagers()
+{
+    QList<DlgResouceManager *> found;
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (auto *dialog = qobject_cast<DlgResouceManager *>(window))
+            found << dialog;
+    }
+    return found;
+}
+} // namespace
+
+// The dialog is built when the tray first asks for it, not at start.
 void ResManagerTest::trayOpensTheManager()
 {
     MainWindow::setTrayProbe([] { return true; });
     MainWindow window;
-    DlgResouceManager *dialog = window.resourceManager();
-    QVERIFY(dialog);
-    QVERIFY(!dialog->isVisible());
+    QVERIFY(builtManagers().isEmpty());
     window.systemTray()->contextMenu()->actions().at(0)->trigger();
+    QCOMPARE(builtManagers().size(), 1);
+    DlgResouceManager *dialog = builtManagers().first();
+    QCOMPARE(window.resourceManager(), dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("选择桌面"));
 
@@ -724,6 +743,34 @@ void ResManagerTest::trayOpensTheManager()
     window.onLeftButtonClickSysTray();
     QVERIFY(dialog->isVisible());
     QCOMPARE(window.resourceManager(), dialog);
+}
+
+// A dialog built after the catalogue loaded and while an addition runs
+// (from the command line, say) shows both, and follows the addition on.
+void ResManagerTest::builtLateShowsWhatRuns()
+{
+    const QJsonObject json =
+        catalogue({}, {group("组", "Group", {gameVideo("5", serverFile("five.mp4"), "", "4096")})});
+    m_server->setFault("/pages/slow.html", {{"hang", 1}});
+    MainWindow::setTrayProbe([] { return true; });
+    MainWindow window;
+    DataCenter::instance()->onResInfoReply(QJsonDocument(json));
+    window.mineImporter()->add(m_server->url(QStringLiteral("/pages/slow.html")));
+    // Started (and named after its host) while the page does not answer.
+    QTRY_COMPARE(window.mineImporter()->currentName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(builtManagers().isEmpty());
+
+    DlgResouceManager *dialog = window.resourceManager();
+    QCOMPARE(dialog->pages().size(), 2);
+    QCOMPARE(dialog->pages().at(0)->items().at(0)->id(), QStringLiteral("5"));
+    QVERIFY(dialog->addTile()->isBusy());
+    bool named = false;
+    const QList<QWidget *> parts = dialog->addTile()->findChildren<QWidget *>();
+    for (const QWidget *part : parts)
+        named = named || part->toolTip() == QStringLiteral("127.0.0.1");
+    QVERIFY(named);
+    window.mineImporter()->cancelCurrent();
+    QTRY_VERIFY(!dialog->addTile()->isBusy());
 }
 
 void ResManagerTest::withoutTray_data()
