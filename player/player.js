@@ -272,6 +272,7 @@
 
   // Plays or pauses whatever is shown according to the page's state.
   function applyRunState() {
+    updateTicking();
     if (player.builtin) {
       builtin.classList.toggle('paused', !running());
       return;
@@ -396,8 +397,12 @@
   });
 
   // The built-in wallpaper's play clock, which stands still while paused.
+  // It ticks only while something needs it (a timed wallpaper that runs, or
+  // the overlay): a covered or video wallpaper's page then has no timer
+  // waking it.
   var lastTick = Date.now();
-  setInterval(function () {
+  var tickTimer = null;
+  function tick() {
     var now = Date.now();
     var step = now - lastTick;
     lastTick = now;
@@ -409,7 +414,20 @@
       }
     }
     if (!overlay.hidden) renderOverlay();
-  }, TICK_MS);
+  }
+  function updateTicking() {
+    var needed = (timed() && running()) || !overlay.hidden;
+    if (needed && tickTimer === null) {
+      lastTick = Date.now();
+      tickTimer = setInterval(tick, TICK_MS);
+    } else if (!needed && tickTimer !== null) {
+      clearInterval(tickTimer);
+      tickTimer = null;
+    }
+    player.ticking = tickTimer !== null;
+  }
+  // The page may have started its wallpaper before this point.
+  updateTicking();
 
   // ---- events from the program ---------------------------------------
 
@@ -508,6 +526,7 @@
     var handler = Object.prototype.hasOwnProperty.call(handlers, event.type) ? handlers[event.type] : null;
     if (handler) handler(event.data);
     if (!overlay.hidden) renderOverlay();
+    updateTicking();
   }
 
   window.HaloscapeJSSDK = window.HaloscapeJSSDK || {};

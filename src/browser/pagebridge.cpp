@@ -4,12 +4,18 @@
 
 PageBridge::PageBridge(QObject *parent)
     : QObject(parent)
-{}
+{
+}
 
 void PageBridge::publish(const QJsonValue &text)
 {
     if (text.isString())
         emit pageMessage(text.toString());
+}
+
+void PageBridge::clientIdle()
+{
+    emit clientWentIdle();
 }
 
 QString PageBridge::injectedScript()
@@ -44,6 +50,9 @@ QString PageBridge::injectedScript()
       var queued = pending;
       pending = [];
       queued.forEach(function (v) { target.publish(v); });
+      // The channel client says it is idle right after this callback; told
+      // from the next task, the program hears it after that.
+      setTimeout(function () { target.clientIdle(); }, 0);
     });
   }
   connect();

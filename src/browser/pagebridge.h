@@ -23,7 +23,11 @@ public:
 public slots:
     // Only text is a message; anything else the page passes is ignored.
     void publish(const QJsonValue &text);
+    // Called by the injected script once the page's channel client has set
+    // itself up and told the channel it is idle.
+    void clientIdle();
 
 signals:
     void pageMessage(const QString &text);
+    void clientWentIdle();
 };

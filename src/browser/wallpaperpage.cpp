@@ -17,6 +17,10 @@ WallpaperPage::WallpaperPage(QObject *parent)
     m_channel->registerObject(QString::fromLatin1(PageBridge::ChannelName), m_bridge);
     setWebChannel(m_channel, QWebEngineScript::MainWorld);
     connect(m_bridge, &PageBridge::pageMessage, this, &WallpaperPage::pageMessage);
+    // Once its client is idle, the channel would wake this thread every
+    // 50 ms for as long as the page lives, to send property updates; the
+    // bridge has none, and blocking them stops that timer.
+    connect(m_bridge, &PageBridge::clientWentIdle, m_channel, [this] { m_channel->setBlockUpdates(true); });
     // A renderer that crashed or was killed leaves the wallpaper still;
     // nothing else would tell.
     connect(this, &QWebEnginePage::renderProcessTerminated, this,

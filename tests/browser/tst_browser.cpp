@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWebChannel>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -391,8 +392,11 @@ private slots:
         QCOMPARE(messages.at(1).at(0).toString(), QStringLiteral("early-2"));
         QCOMPARE(runJs(page, "window.early").toString(), QStringLiteral("undefined"));
 
-        // Once connected, calls go straight through; the channel client
-        // itself stays out of the page's globals.
+        // Once the client is idle the channel's property updates are blocked
+        // (the bridge has none; their timer would wake the program 20 times
+        // a second). Calls go straight through after that, and the channel
+        // client itself stays out of the page's globals.
+        QTRY_VERIFY_WITH_TIMEOUT(page->webChannel()->blockUpdates(), 10000);
         runJs(page, "HaloscapeBridge.publish('later'); HaloscapeBridge.publish(null);");
         QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 3, 10000);
         QCOMPARE(messages.at(2).at(0).toString(), QStringLiteral("later"));

@@ -182,6 +182,34 @@ private slots:
         QCOMPARE(lastEvent(wallpaper, "WAKEUP").value("data").toObject(), QJsonObject());
     }
 
+    // The built-in wallpaper's clock runs while the page runs and its play
+    // ends on time; covered, or showing a video, the page keeps no timer.
+    void builtInClockTicksOnlyWhileRunning()
+    {
+        WebWallPaper *wallpaper = start(0, "gray");
+        QVERIFY(wallpaper);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "p.ticking && p.builtinElapsed > 300").toBool(), 10000);
+
+        manager->broadcastEvent(PageEvent::buildCoverEvent(true));
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "p.covered && !p.ticking").toBool(), 10000);
+        const int coveredAt = playerValue(wallpaper, "p.builtinElapsed").toInt();
+        QTest::qWait(600);
+        QCOMPARE(playerValue(wallpaper, "p.builtinElapsed").toInt(), coveredAt);
+
+        manager->broadcastEvent(PageEvent::buildCoverEvent(false));
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "p.ticking").toBool(), 10000);
+        // One play of the built-in wallpaper lasts 8 s; the page reports it,
+        // waits for SYNC without ticking, and goes on ticking after it.
+        QTRY_VERIFY_WITH_TIMEOUT(eventTypes(wallpaper).contains("SYNC"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(wallpaper, "p.cycles >= 1 && !p.waitingSync && p.ticking").toBool(),
+                                 10000);
+
+        WebWallPaper *video = start(0, "still");
+        QVERIFY(video);
+        QTRY_VERIFY_WITH_TIMEOUT(playerValue(video, "!video.paused && video.currentTime > 0.2").toBool(), 20000);
+        QCOMPARE(playerValue(video, "p.ticking").toBool(), false);
+    }
+
     // The manager's coverage poll with a real window over the wallpaper.
     void realWindowCoversAndUncovers()
     {
